@@ -1,0 +1,29 @@
+// The plug-in entry point and the registration wrappers every library uses.
+#ifndef QRV_FRAMEWORK_PLUGIN_H
+#define QRV_FRAMEWORK_PLUGIN_H
+
+#include "framework/host_entries.h"
+
+// Each library defines its registration sequence here; REALPluginMain runs it once.
+void qrvRegisterPlugin(void);
+
+// Hand one record to the host. Class, extension and control method tables are turned into
+// 12-byte rows first for hosts older than 5.9; global rows never are.
+void qrvRegisterClass(ClassDefinition *definition);
+void qrvRegisterClassExtension(ClassDefinition *definition);
+void qrvRegisterControl(ControlDefinition *definition);
+void qrvRegisterMethod(MethodEntry *entry);
+void qrvRegisterMethods(MethodEntry *table, uint32_t count);
+
+// The host version, asked once and kept for the library's life.
+double qrvKeptHostVersion(void);
+
+#if defined(_WIN32)
+#define QRV_EXPORT extern "C" __declspec(dllexport)
+#else
+#define QRV_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+QRV_EXPORT void REALPluginMain(HostResolver resolver);
+
+#endif

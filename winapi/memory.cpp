@@ -1,0 +1,146 @@
+// Global memory: movable blocks whose handles are not addresses, lock counts, and
+// GlobalReAlloc that really moves an unlocked block, so stale pointers show up in tests.
+#include "platform/win32.h"
+#include "winapi/state.h"
+#include "winapi/testing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+struct Block {
+    unsigned char *data;
+    SIZE_T size;
+    unsigned locks;
+    bool movable;
+};
+
+// Handles of movable blocks are small odd numbers that fault if dereferenced.
+std::map<HGLOBAL, Block> &blocks()
+{
+    static std::map<HGLOBAL, Block> all;
+    return all;
+}
+uintptr_t nextHandle = 0x1001;
+unsigned failAllocIn, failReAllocIn;
+
+bool injected(unsigned &counter)
+{
+    if (counter == 0)
+        return false;
+    return --counter == 0;
+}
+
+Block *find(HGLOBAL handle)
+{
+    auto it = blocks().find(handle);
+    return it == blocks().end() ? nullptr : &it->second;
+}
+
+}
+
+QRV_WIN32_API HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes)
+{
+    if (injected(failAllocIn))
+        return nullptr;
+    unsigned char *data = static_cast<unsigned char *>(std::malloc(bytes ? bytes : 1));
+    if (!data)
+        return nullptr;
+    if (flags & GMEM_ZEROINIT)
+        std::memset(data, 0, bytes);
+    bool movable = (flags & GMEM_MOVEABLE) != 0;
+    HGLOBAL handle = movable ? reinterpret_cast<HGLOBAL>(nextHandle) : static_cast<HGLOBAL>(data);
+    if (movable)
+        nextHandle += 2;
+    blocks()[handle] = Block{data, bytes, 0, movable};
+    return handle;
+}
+
+QRV_WIN32_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags)
+{
+    Block *b = find(handle);
+    if (!b || injected(failReAllocIn))
+        return nullptr;
+    // A locked or fixed block may not move; we keep it simple and refuse to grow it.
+    if ((b->locks > 0 || !b->movable) && bytes > b->size)
+        return nullptr;
+    unsigned char *data = b->data;
+    if (b->movable && b->locks == 0) {
+        data = static_cast<unsigned char *>(std::malloc(bytes ? bytes : 1));
+        if (!data)
+            return nullptr;
+        std::memcpy(data, b->data, bytes < b->size ? bytes : b->size);
+        std::free(b->data);
+    }
+    if ((flags & GMEM_ZEROINIT) && bytes > b->size)
+        std::memset(data + b->size, 0, bytes - b->size);
+    b->data = data;
+    b->size = bytes;
+    return handle;
+}
+
+QRV_WIN32_API LPVOID WINAPI GlobalLock(HGLOBAL handle)
+{
+    Block *b = find(handle);
+    if (!b)
+        return nullptr;
+    if (b->movable)
+        ++b->locks;
+    return b->data;
+}
+
+QRV_WIN32_API BOOL WINAPI GlobalUnlock(HGLOBAL handle)
+{
+    Block *b = find(handle);
+    if (!b || !b->movable || b->locks == 0) {
+        SetLastError(b ? 158 /* not locked */ : 6 /* invalid handle */);
+        return FALSE;
+    }
+    --b->locks;
+    if (b->locks == 0)
+        SetLastError(0);
+    return b->locks > 0;
+}
+
+QRV_WIN32_API HGLOBAL WINAPI GlobalFree(HGLOBAL handle)
+{
+    auto it = blocks().find(handle);
+    if (it == blocks().end())
+        return handle;
+    std::free(it->second.data);
+    blocks().erase(it);
+    return nullptr;
+}
+
+QRV_WIN32_API SIZE_T WINAPI GlobalSize(HGLOBAL handle)
+{
+    Block *b = find(handle);
+    return b ? b->size : 0;
+}
+
+QRV_WINAPI_TEST size_t qrvwinLiveGlobalBlocks(void) { return blocks().size(); }
+
+QRV_WINAPI_TEST size_t qrvwinLockedGlobalBlocks(void)
+{
+    size_t n = 0;
+    for (auto &entry : blocks())
+        n += entry.second.locks > 0;
+    return n;
+}
+
+QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *handle)
+{
+    Block *b = find(handle);
+    return b ? b->locks : 0;
+}
+
+QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth) { failAllocIn = nth; }
+QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth) { failReAllocIn = nth; }
+
+void qrvwinResetMemoryRecords()
+{
+    failAllocIn = 0;
+    failReAllocIn = 0;
+}

@@ -1,0 +1,8 @@
+// Internal to the stand-in: hooks each part uses to reset its records.
+#ifndef QRV_WINAPI_STATE_H
+#define QRV_WINAPI_STATE_H
+
+void qrvwinResetMemoryRecords();
+void qrvwinResetDebugRecords();
+
+#endif
