@@ -27,6 +27,17 @@ QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *block);
 QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth);
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth);
 
+// Windows and menus. A stand-in window is made here (the host's way to get a native
+// window on Linux) and destroyed with DestroyWindow. Every window and menu call, from
+// whoever makes it, is recorded as one line "Name(0xA,0xB,...)", each argument its
+// 32-bit word in upper-case hex, so tests can show which calls a member made.
+QRV_WINAPI_TEST void *qrvwinCreateWindow(uint32_t style);
+QRV_WINAPI_TEST size_t qrvwinLiveWindows(void);
+QRV_WINAPI_TEST size_t qrvwinLiveMenus(void);
+QRV_WINAPI_TEST size_t qrvwinWindowCallCount(void);
+QRV_WINAPI_TEST const char *qrvwinWindowCall(size_t index);
+QRV_WINAPI_TEST void qrvwinClearWindowCalls(void);
+
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);
 
