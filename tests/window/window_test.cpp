@@ -223,6 +223,31 @@ TEST_P(WindowStyle, KeepsEveryOtherBitOfAnyStyleWord)
 }
 #endif
 
+#if defined(_WIN32)
+// Windows keeps the frame it computed until told to recompute it; the client area of a
+// real window shows at once whether the frame followed the new border bit.
+TEST_F(WindowTest, FrameFollowsTheBorderBitAtOnce)
+{
+    Ref window = host.newWindow(WS_POPUP | WS_BORDER);
+    HWND h = handle(window);
+    auto clientWidth = [h] {
+        RECT r;
+        GetClientRect(h, &r);
+        return r.right - r.left;
+    };
+    RECT outer;
+    GetWindowRect(h, &outer);
+    const LONG bordered = clientWidth();
+    ASSERT_LT(bordered, outer.right - outer.left);
+    set(window, BORDER, Value::boolean(false));
+    EXPECT_EQ(clientWidth(), outer.right - outer.left);
+    set(window, BORDER, Value::boolean(true));
+    EXPECT_EQ(clientWidth(), bordered);
+    window.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Bits, WindowStyle,
                          ::testing::Values(StyleCase{"HasMaximizeBoxQRV as Boolean", 0x00010000},
                                            StyleCase{"HasMinimizeBoxQRV as Boolean", 0x00020000},
@@ -250,6 +275,11 @@ TEST_F(WindowTest, StatesMinimiseMaximiseAndRestoreThroughBothRows)
         {ZOOMED, Value::boolean(false), SW_RESTORE, false, false},
         {ZOOMED, Value::booleanWord(0x100), SW_RESTORE, false, false},  // low byte 0 is false
         {ICONIC, Value::booleanWord(0x200), SW_RESTORE, false, false},
+        // Minimised from the maximised state, a window restores to maximised, as Windows does.
+        {ZOOMED, Value::boolean(true), SW_MAXIMIZE, false, true},
+        {ICONIC, Value::boolean(true), SW_MINIMIZE, true, false},
+        {ICONIC, Value::boolean(false), SW_RESTORE, false, true},
+        {ZOOMED, Value::boolean(false), SW_RESTORE, false, false},
     };
     Ref window = host.newWindow();
     HWND h = handle(window);
