@@ -7,7 +7,9 @@
 // saturates each channel to 0...255, so weights whose sum exceeds 1 give brighter, not
 // wrapped, colours; weights beyond what 32 bits hold in 1/1024 units are clamped there,
 // and a weight that is not a number counts as 0.
-#include "picture/channel.h"
+#include "picture/numeric.h"
+#include "picture/picture.h"
+#include "picture/pixels.h"
 
 #include <stddef.h>
 
@@ -47,7 +49,7 @@ void blendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws,
         unsigned char *t = QRV_ROW(targetTop, targetStride, y);
         for (int32_t x = 0; x < width; ++x, s += 4, d += 4, t += 4) {
             for (int k = 0; k < 3; ++k)
-                t[k] = qrvSaturateByte((Sum)(((Sum)s[k] * ws + (Sum)d[k] * wd) / 1024));
+                t[k] = saturateByte64((int64_t)(((Sum)s[k] * ws + (Sum)d[k] * wd) / 1024));
             t[3] = 0;
         }
     }
@@ -87,26 +89,12 @@ void tintRows(const unsigned char *sourceTop, int32_t sourceStride, const Tint &
         unsigned char *t = QRV_ROW(targetTop, targetStride, y);
         for (int32_t x = 0; x < width; ++x, s += 4, t += 4) {
             double u = s[1] * f.gg + s[2] * f.gr + s[0] * f.gb;
-            t[0] = qrvChannelByte(u * f.tb);
-            t[1] = qrvChannelByte(u * f.tg);
-            t[2] = qrvChannelByte(u * f.tr);
+            t[0] = saturateByteDouble(u * f.tb);
+            t[1] = saturateByteDouble(u * f.tg);
+            t[2] = saturateByteDouble(u * f.tr);
             t[3] = 0;
         }
     }
-}
-
-// A weight in units of 1/1024, truncated toward zero; clamped to the 32-bit range, and 0
-// for a weight that is not a number.
-int32_t weight1024(double w)
-{
-    double v = w * 1024.0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return (int32_t)-2147483647 - 1;
-    if (v == v)
-        return (int32_t)v;
-    return 0;
 }
 
 // Whether 255 x |ws| + 255 x |wd| stays inside 32 bits, so the blend can sum in int32.
@@ -116,4 +104,122 @@ bool fitsInt32(int32_t ws, int32_t wd)
     return 255 * (a + b) <= 2147483647;
 }
 
+// Opens the n pictures in order; a picture that cannot be opened, or whose width or
+// height differs from the first's, fails, and those already open are given back.
+bool lockAll(SourcePixels *sources, const HostObject *pictures, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        bool ok = lockSourcePixels(&sources[i], pictures[i]);
+        if (ok && i > 0 && (sources[i].width != sources[0].width || sources[i].height != sources[0].height)) {
+            releaseSourcePixels(&sources[i]);
+            ok = false;
+        }
+        if (!ok) {
+            while (i-- > 0)
+                releaseSourcePixels(&sources[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void releaseAll(SourcePixels *sources, int n)
+{
+    for (int i = 0; i < n; ++i)
+        releaseSourcePixels(&sources[i]);
+}
+
+}
+
+// "CombinePicturesQRV(red as picture, blue as picture, green as picture) as picture":
+// red from the first picture, blue from the second, green from the third.
+HostObject combinePictures(HostObject red, HostObject blue, HostObject green)
+{
+    const HostObject pictures[3] = {red, blue, green};
+    SourcePixels s[3];
+    if (!lockAll(s, pictures, 3))
+        return 0;
+    TargetPixels t;
+    if (!createTargetPixels(&t, s[0].width, s[0].height)) {
+        releaseAll(s, 3);
+        return 0;
+    }
+    combineRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
+                t.height);
+    HostObject result = finishTargetPixels(&t);
+    releaseAll(s, 3);
+    return result;
+}
+
+// "BlendPicturesQRV(source as picture, sourcepercent as double, dest as picture,
+// destpercent as double) as picture".
+HostObject blendPictures(HostObject source, double sourcePercent, HostObject dest, double destPercent)
+{
+    if (!source || !dest)
+        return 0;
+    const HostObject pictures[2] = {source, dest};
+    SourcePixels s[2];
+    if (!lockAll(s, pictures, 2))
+        return 0;
+    TargetPixels t;
+    if (!createTargetPixels(&t, s[0].width, s[0].height)) {
+        releaseAll(s, 2);
+        return 0;
+    }
+    int32_t ws = truncToInt32(sourcePercent * 1024.0), wd = truncToInt32(destPercent * 1024.0);
+    if (fitsInt32(ws, wd))
+        blendRows<int32_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
+    else
+        blendRows<int64_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
+    HostObject result = finishTargetPixels(&t);
+    releaseAll(s, 2);
+    return result;
+}
+
+// "BlendPicturesWithMaskQRV(source as picture, dest as picture, mask as picture) as
+// picture": black mask pixels give the source, white ones the dest.
+HostObject blendPicturesWithMask(HostObject source, HostObject dest, HostObject mask)
+{
+    if (!source || !dest || !mask)
+        return 0;
+    const HostObject pictures[3] = {source, dest, mask};
+    SourcePixels s[3];
+    if (!lockAll(s, pictures, 3))
+        return 0;
+    TargetPixels t;
+    if (!createTargetPixels(&t, s[0].width, s[0].height)) {
+        releaseAll(s, 3);
+        return 0;
+    }
+    maskRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
+             t.height);
+    HostObject result = finishTargetPixels(&t);
+    releaseAll(s, 3);
+    return result;
+}
+
+// "TintPictureQRV(source as picture, GreyBase as color, SepiaBase as color) as picture":
+// a grey level weighted by GreyBase's components, scaled by SepiaBase's; when GreyBase's
+// components add up to 255, white becomes SepiaBase.
+HostObject tintPicture(HostObject source, uint32_t greyBase, uint32_t sepiaBase)
+{
+    SourcePixels s;
+    if (!lockSourcePixels(&s, source))
+        return 0;
+    TargetPixels t;
+    if (!createTargetPixels(&t, s.width, s.height)) {
+        releaseSourcePixels(&s);
+        return 0;
+    }
+    Tint f;
+    f.gr = ((greyBase >> 16) & 0xFF) / 255.0;
+    f.gg = ((greyBase >> 8) & 0xFF) / 255.0;
+    f.gb = (greyBase & 0xFF) / 255.0;
+    f.tr = ((sepiaBase >> 16) & 0xFF) / 255.0;
+    f.tg = ((sepiaBase >> 8) & 0xFF) / 255.0;
+    f.tb = (sepiaBase & 0xFF) / 255.0;
+    tintRows(s.top, s.stride, f, t.top, t.stride, t.width, t.height);
+    HostObject result = finishTargetPixels(&t);
+    releaseSourcePixels(&s);
+    return result;
 }

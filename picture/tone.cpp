@@ -11,6 +11,9 @@
 // meeting a zero) gives 0. Linear-brightness parameters beyond +-255 act as +-255: every
 // channel is then white or black, which is what the stretch gives at the limit.
 #include "picture/channel.h"
+#include "picture/numeric.h"
+#include "picture/picture.h"
+#include "picture/pixels.h"
 
 #include <stddef.h>
 
@@ -22,7 +25,7 @@ typedef uint8_t Table[256];
 void customTable(Table t, double a, double b)
 {
     for (int c = 0; c < 256; ++c)
-        t[c] = qrvChannelByte(c * a + b);
+        t[c] = saturateByteDouble(c * a + b);
 }
 
 // (c - 127) x (p + 1) + 127: 127 is the pivot, not 128.
@@ -30,14 +33,14 @@ void contrastTable(Table t, double p)
 {
     double k = p + 1.0;
     for (int c = 0; c < 256; ++c)
-        t[c] = qrvChannelByte((c - 127) * k + 127.0);
+        t[c] = saturateByteDouble((c - 127) * k + 127.0);
 }
 
 // c + p.
 void absoluteTable(Table t, double p)
 {
     for (int c = 0; c < 256; ++c)
-        t[c] = qrvChannelByte(c + p);
+        t[c] = saturateByteDouble(c + p);
 }
 
 // Towards white for p > 0 (black becomes p, white stays), towards black for p < 0
@@ -57,7 +60,7 @@ void linearTable(Table t, double p)
         offset = p;
     }
     for (int c = 0; c < 256; ++c)
-        t[c] = qrvChannelByte(c * factor + offset);
+        t[c] = saturateByteDouble(c * factor + offset);
 }
 
 // 255 - c over the columns x0 <= x < x1 of the rows y0 <= y < y1 (already clipped).
@@ -78,9 +81,8 @@ void invertRect(const unsigned char *sourceTop, int32_t sourceStride, unsigned c
 
 }
 
-void qrvMapChannels(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop,
-                    int32_t targetStride, int32_t width, int32_t height, const uint8_t *red,
-                    const uint8_t *green, const uint8_t *blue)
+void mapChannels(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
+                 int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char *s = sourceTop - (ptrdiff_t)y * sourceStride;
@@ -93,4 +95,99 @@ void qrvMapChannels(const unsigned char *sourceTop, int32_t sourceStride, unsign
             d[3] = 0;
         }
     }
+}
+
+namespace {
+
+// The three channel tables run over the picture into a new one of its size.
+HostObject mapPicture(HostObject p, const Table red, const Table green, const Table blue)
+{
+    SourcePixels source;
+    if (!lockSourcePixels(&source, p))
+        return 0;
+    TargetPixels target;
+    if (!createTargetPixels(&target, source.width, source.height)) {
+        releaseSourcePixels(&source);
+        return 0;
+    }
+    mapChannels(source.top, source.stride, target.top, target.stride, source.width, source.height, red, green, blue);
+    HostObject result = finishTargetPixels(&target);
+    releaseSourcePixels(&source);
+    return result;
+}
+
+// One table maker per channel: red, green, blue.
+HostObject mapEach(HostObject p, void (*make)(Table, double), double r, double g, double b)
+{
+    Table red, green, blue;
+    make(red, r);
+    make(green, g);
+    make(blue, b);
+    return mapPicture(p, red, green, blue);
+}
+
+}
+
+// "ChangeCustomQRV(a as double, b as double) as picture": c x a + b on every channel.
+HostObject pictureChangeCustom(HostObject p, double a, double b)
+{
+    Table t;
+    customTable(t, a, b);
+    return mapPicture(p, t, t, t);
+}
+
+// "ChangeContrastQRV(xr as double, xg as double, xb as double) as picture": gain 1 + x
+// about 127, per channel.
+HostObject pictureChangeContrast3(HostObject p, double xr, double xg, double xb)
+{
+    return mapEach(p, contrastTable, xr, xg, xb);
+}
+
+HostObject pictureChangeContrast(HostObject p, double x) { return pictureChangeContrast3(p, x, x, x); }
+
+// "ChangeBrightnessAbsoluteQRV(r as double, g as double, b as double) as picture".
+HostObject pictureChangeBrightnessAbsolute3(HostObject p, double r, double g, double b)
+{
+    return mapEach(p, absoluteTable, r, g, b);
+}
+
+HostObject pictureChangeBrightnessAbsolute(HostObject p, double x)
+{
+    return pictureChangeBrightnessAbsolute3(p, x, x, x);
+}
+
+// "ChangeBrightnessLinearQRV(r as double, g as double, b as double) as picture".
+HostObject pictureChangeBrightnessLinear3(HostObject p, double r, double g, double b)
+{
+    return mapEach(p, linearTable, r, g, b);
+}
+
+HostObject pictureChangeBrightnessLinear(HostObject p, double x)
+{
+    return pictureChangeBrightnessLinear3(p, x, x, x);
+}
+
+// "InvertQRV(left as integer,top as integer,width as integer,height as integer) as
+// picture": the rectangle, clipped to the picture, inverted into a new picture of the
+// source's size; pixels outside it are not written and keep the new picture's content.
+HostObject pictureInvert(HostObject p, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    SourcePixels source;
+    if (!lockSourcePixels(&source, p))
+        return 0;
+    TargetPixels target;
+    if (!createTargetPixels(&target, source.width, source.height)) {
+        releaseSourcePixels(&source);
+        return 0;
+    }
+    // The far edges are summed in 64 bits, so no sum of two 32-bit parameters wraps.
+    int64_t right = (int64_t)left + width, bottom = (int64_t)top + height;
+    int32_t x0 = left < 0 ? 0 : left, y0 = top < 0 ? 0 : top;
+    int32_t x1 = (int32_t)(right > source.width ? source.width : right < 0 ? 0 : right);
+    int32_t y1 = (int32_t)(bottom > source.height ? source.height : bottom < 0 ? 0 : bottom);
+    if (x0 < x1 && y0 < y1)
+        invertRect(source.top, source.stride, target.top, target.stride, x0, y0, x1, y1);
+    HostObject result = finishTargetPixels(&target);
+    releaseSourcePixels(&source);
+    return result;
 }
