@@ -1,6 +1,7 @@
 // The screen device context: GetDC for the whole screen, ReleaseDC, GetDeviceCaps and the
 // system palette, all answered from the one display record of winapi/display.h.
 #include "winapi/display.h"
+#include "winapi/gdi.h"
 #include "winapi/state.h"
 #include "winapi/testing.h"
 
@@ -19,75 +20,51 @@ const PALETTEENTRY STATIC_LAST[10] = {
     {0x00, 0xFF, 0x00, 0}, {0xFF, 0xFF, 0x00, 0}, {0x00, 0x00, 0xFF, 0}, {0xFF, 0x00, 0xFF, 0},
     {0x00, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}};
 
-uintptr_t nextDc = 0x20001;
 unsigned failGetDcIn;
 
-QrvwinDc *find(HDC dc)
+QrvwinDisplay freshDisplay()
 {
-    auto it = qrvwinDcs().find(dc);
-    return it == qrvwinDcs().end() ? nullptr : &it->second;
+    QrvwinDisplay d;
+    std::memcpy(d.systemPalette, STATIC_FIRST, sizeof STATIC_FIRST);
+    std::memcpy(d.systemPalette + 246, STATIC_LAST, sizeof STATIC_LAST);
+    return d;
 }
 
 }
 
 QrvwinDisplay &qrvwinDisplay()
 {
-    static QrvwinDisplay display = [] {
-        QrvwinDisplay d;
-        std::memcpy(d.systemPalette, STATIC_FIRST, sizeof STATIC_FIRST);
-        std::memcpy(d.systemPalette + 246, STATIC_LAST, sizeof STATIC_LAST);
-        return d;
-    }();
+    static QrvwinDisplay display = freshDisplay();
     return display;
-}
-
-std::map<HDC, QrvwinDc> &qrvwinDcs()
-{
-    static std::map<HDC, QrvwinDc> all;
-    return all;
-}
-
-HDC qrvwinNewDcHandle()
-{
-    HDC dc = reinterpret_cast<HDC>(nextDc);
-    nextDc += 2;
-    return dc;
-}
-
-void qrvwinResetDisplay()
-{
-    QrvwinDisplay fresh;
-    std::memcpy(fresh.systemPalette, STATIC_FIRST, sizeof STATIC_FIRST);
-    std::memcpy(fresh.systemPalette + 246, STATIC_LAST, sizeof STATIC_LAST);
-    qrvwinDisplay() = fresh;
 }
 
 void qrvwinResetScreenRecords() { failGetDcIn = 0; }
 
-// Only the whole screen has a DC here: there are no windows to ask for.
+// Only the whole screen has a DC here: there are no windows to ask for. Every DC reports
+// the display's capabilities, as memory DCs compatible with the screen do.
 QRV_WIN32_API HDC WINAPI GetDC(HWND window)
 {
     if (window)
         return nullptr;
     if (failGetDcIn && --failGetDcIn == 0)
         return nullptr;
-    HDC dc = qrvwinNewDcHandle();
-    qrvwinDcs()[dc] = QrvwinDc{QrvwinDc::Screen, window};
-    return dc;
+    auto *dc = new gdi::DC;
+    dc->screen = true;
+    return gdi::addDC(dc);
 }
 
 QRV_WIN32_API int WINAPI ReleaseDC(HWND window, HDC dc)
 {
-    auto it = qrvwinDcs().find(dc);
-    if (it == qrvwinDcs().end() || it->second.window != window)
+    gdi::DC *d = gdi::dcOf(dc);
+    if (window || !d || !d->screen)
         return 0;
-    qrvwinDcs().erase(it);
+    gdi::removeDC(d);
     return 1;
 }
 
 QRV_WIN32_API int WINAPI GetDeviceCaps(HDC dc, int index)
 {
-    if (!find(dc))
+    if (!gdi::dcOf(dc))
         return 0;
     const QrvwinDisplay &d = qrvwinDisplay();
     switch (index) {
@@ -106,7 +83,7 @@ QRV_WIN32_API int WINAPI GetDeviceCaps(HDC dc, int index)
 QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY *entries)
 {
     const QrvwinDisplay &d = qrvwinDisplay();
-    if (!find(dc) || !d.isPaletteDevice())
+    if (!gdi::dcOf(dc) || !d.isPaletteDevice())
         return 0;
     UINT size = 1u << (d.bitsPerPixel * d.planes);
     if (!entries)
@@ -137,8 +114,6 @@ QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsig
         p[i] = i < count ? PALETTEENTRY{rgb[i][0], rgb[i][1], rgb[i][2], 0} : PALETTEENTRY{0, 0, 0, 0};
 }
 
-QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void) { qrvwinResetDisplay(); }
-
-QRV_WINAPI_TEST size_t qrvwinOpenDCs(void) { return qrvwinDcs().size(); }
+QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void) { qrvwinDisplay() = freshDisplay(); }
 
 QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth) { failGetDcIn = nth; }

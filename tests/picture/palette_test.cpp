@@ -241,7 +241,7 @@ TEST_F(Palette, EveryGlobalGivesNilWithoutAnInstance)
     host.failNth("PluginNewInstance", 1);
     EXPECT_FALSE(host.callGlobal("NewPaletteQRV(count as integer) as PaletteQRV", {Value::integer(4)}).object);
 #if !defined(_WIN32)
-    EXPECT_EQ(qrvwinOpenDCs(), 0u);
+    EXPECT_EQ(qrvwinLiveDCs(), 0u);
     EXPECT_EQ(qrvwinLiveGlobalBlocks(), 0u);
 #endif
     EXPECT_CLEAN_AUDIT(host);
@@ -297,7 +297,7 @@ TEST_P(SystemPalette, FollowsTheDisplayFormat)
                 expected[size_t(i)] = uint32_t(rgb[i][0]) << 16 | uint32_t(rgb[i][1]) << 8 | rgb[i][2];
         EXPECT_EQ(colours(p), expected);
     }
-    EXPECT_EQ(qrvwinOpenDCs(), 0u);
+    EXPECT_EQ(qrvwinLiveDCs(), 0u);
     EXPECT_EQ(qrvwinLiveGlobalBlocks(), 0u);
     EXPECT_CLEAN_AUDIT(host);
 }
@@ -329,7 +329,7 @@ TEST_F(Palette, SystemPaletteFallsBackToWindowsWithoutScreenOrMemory)
     }
     qrvwinResetRecords();
     qrvwinResetDisplaySettings();
-    EXPECT_EQ(qrvwinOpenDCs(), 0u);
+    EXPECT_EQ(qrvwinLiveDCs(), 0u);
     EXPECT_EQ(qrvwinLiveGlobalBlocks(), 0u);
     EXPECT_CLEAN_AUDIT(host);
 }
