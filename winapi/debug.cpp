@@ -48,4 +48,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetMemoryRecords();
     qrvwinResetDebugRecords();
     qrvwinResetWindowRecords();
+    qrvwinResetScreenRecords();
 }

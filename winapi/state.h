@@ -5,5 +5,6 @@
 void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
 void qrvwinResetWindowRecords();
+void qrvwinResetScreenRecords();
 
 #endif
