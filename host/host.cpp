@@ -2,6 +2,7 @@
 
 #include "host/call.h"
 #include "host/loader.h"
+#include "host/pictures.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -105,6 +106,7 @@ Host::Host(HostSettings settings) : settings_(std::move(settings))
     if (currentHost)
         throw HostError("only one host may exist at a time");
     currentHost = this;
+    installPictureAudit(*this);
 }
 
 Host::~Host()
