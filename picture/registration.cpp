@@ -131,7 +131,7 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureRotate90, "Rotate90QRV as picture"),
     QRV_METHOD(pictureRotate180, "Rotate180QRV as picture"),
     QRV_METHOD(pictureRotate270, "Rotate270QRV as picture"),
-    // pending: QRV_METHOD(pictureRotate, "RotateQRV(angle as double,background as color) as picture"),
+    QRV_METHOD(pictureRotate, "RotateQRV(angle as double,background as color) as picture"),
     QRV_METHOD(pictureVMirror, "VMirrorQRV as picture"),
     QRV_METHOD(pictureHMirror, "HMirrorQRV as picture"),
     QRV_METHOD(pictureClone, "CloneQRV as picture"),
