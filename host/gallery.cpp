@@ -154,15 +154,17 @@ Ref histogramPlot(Host &host, const unsigned char *red, const unsigned char *gre
     auto counter = [](const unsigned char *block, int v) {
         return uint32_t(block[v * 4]) | uint32_t(block[v * 4 + 1]) << 8 | uint32_t(block[v * 4 + 2]) << 16 | uint32_t(block[v * 4 + 3]) << 24;
     };
-    uint32_t top = 1;
+    // Bars on a square-root scale, so that one huge peak (a black background) does not
+    // flatten the rest.
+    double top = 1;
     for (int v = 0; v < 256; ++v)
-        top = std::max({top, counter(red, v), counter(green, v), counter(blue, v)});
+        top = std::max({top, std::sqrt(double(counter(red, v))), std::sqrt(double(counter(green, v))), std::sqrt(double(counter(blue, v)))});
     std::vector<uint32_t> words(static_cast<size_t>(w) * h, 0xFFFFFF);
     const unsigned char *blocks[] = {red, green, blue};
     const uint32_t shifts[] = {16, 8, 0};
     for (int v = 0; v < 256; ++v)
         for (int c = 0; c < 3; ++c) {
-            int32_t bar = static_cast<int32_t>(uint64_t(counter(blocks[c], v)) * (h - 1) / top);
+            int32_t bar = static_cast<int32_t>(std::sqrt(double(counter(blocks[c], v))) * (h - 1) / top);
             for (int32_t y = h - 1 - bar; y < h; ++y) {
                 uint32_t &p = words[static_cast<size_t>(y) * w + v];
                 // Channels that reach this height mix: white minus the others' colour.
@@ -178,7 +180,7 @@ void drawHistogram(Exhibition &e)
     Variable red, blue, green, count;
     e.host.callMethod(picture.get(),
                       "CountColorsQRV(byref red as memoryblock, byref blue as memoryblock, byref green as memoryblock, byref count as integer)",
-                      {Value::object(picture), Value::byref(red), Value::byref(blue), Value::byref(green), Value::byref(count)});
+                      {Value::byref(red), Value::byref(blue), Value::byref(green), Value::byref(count)});
     Ref r(red.object()), g(green.object()), b(blue.object());
     if (!r || !g || !b || e.host.memoryBlockSize(r.get()) < 1024 || e.host.memoryBlockSize(g.get()) < 1024 || e.host.memoryBlockSize(b.get()) < 1024)
         throw HostError("CountColorsQRV gave no histogram blocks");
@@ -198,7 +200,7 @@ void drawTransform(Exhibition &e)
     }
     Ref picture = e.sample();
     Result out = e.host.callMethod(picture.get(), "TransformColorsQRV(red as memoryblock, blue as memoryblock, green as memoryblock) as picture",
-                                   {Value::object(picture), Value::object(red), Value::object(blue), Value::object(green)});
+                                   {Value::object(red), Value::object(blue), Value::object(green)});
     e.note("red: square root; green: four levels; blue: inverted");
     e.save(out.get(), "transformed");
 }
@@ -267,7 +269,7 @@ void drawExports(Exhibition &e)
     int32_t w = e.width, h = e.height;
     Ref block = e.host.newMemoryBlock(w * h * 4);
     bool ok = e.host.callMethod(picture.get(), "CopyARGBtoMemoryblock(destination as memoryblock, offset as integer, LittleEndian as boolean, AlphaValue as integer) as boolean",
-                                {Value::object(picture), Value::object(block), Value::integer(0), Value::boolean(true), Value::integer(255)})
+                                {Value::object(block), Value::integer(0), Value::boolean(true), Value::integer(255)})
                   .boolean();
     if (!ok)
         throw HostError("CopyARGBtoMemoryblock gave false");
@@ -518,6 +520,14 @@ int galleryCommand(const Arguments &args)
     fs::create_directories(outdir, ec);
     if (ec || !fs::is_directory(outdir))
         throw UsageError{"cannot make the output folder " + outdir};
+
+    // Results of an earlier run go, so the folder holds only what this page shows.
+    for (const auto &entry : fs::directory_iterator(outdir)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) && std::isdigit(static_cast<unsigned char>(name[1])) &&
+            name[2] == '-' && entry.path().extension() == ".png")
+            fs::remove(entry.path(), ec);
+    }
 
     Exhibition exhibition{host, sampleWords, width, height, fs::path(outdir)};
     std::vector<Card> cards;
