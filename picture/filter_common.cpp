@@ -1,7 +1,7 @@
 // The region rule and the run frame shared by the filter classes.
 #include "picture/filter_common.h"
 
-#include "framework/host_entries.h"
+#include "picture/pixels.h"
 
 namespace {
 
@@ -54,4 +54,25 @@ void closeFilter(HostObject *source, HostObject *destination)
 {
     dropPicture(source);
     dropPicture(destination);
+}
+
+HostBool runFilter(HostObject source, HostObject *destination, FilterWork work, void *context)
+{
+    dropPicture(destination);
+    if (!source)
+        return 0;
+    SourcePixels src;
+    if (!lockSourcePixels(&src, source))
+        return 0;
+    TargetPixels dst;
+    if (!createTargetPixels(&dst, src.width, src.height)) {
+        releaseSourcePixels(&src);
+        return 0;
+    }
+    PixelRows in = {src.top, src.stride, src.width, src.height};
+    PixelRows out = {dst.top, dst.stride, dst.width, dst.height};
+    bool done = work(context, in, out);
+    *destination = finishTargetPixels(&dst);
+    releaseSourcePixels(&src);
+    return done ? 1 : 0;
 }
