@@ -38,13 +38,6 @@ protected:
     }
 };
 
-double doubleAt(const unsigned char *data, size_t offset)
-{
-    double v;
-    std::memcpy(&v, data + offset, 8);
-    return v;
-}
-
 // What a run leaves at (x, y), given the pass bounds for h: computed rows h...H-2h hold
 // `inside(x, y)` in columns h...W-2h and black elsewhere; other rows are not written.
 template <typename F>
@@ -63,7 +56,6 @@ void expectConvolved(const std::vector<uint32_t> &out, int32_t w, int32_t h, int
         }
 }
 
-}
 
 TEST_F(Convolution, FieldsAndCoefficients)
 {
@@ -293,3 +285,5 @@ TEST_F(Convolution, WithoutABufferTheUnwrittenPictureIsKept)
     EXPECT_CLEAN_AUDIT(host);
 }
 #endif
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "tests/support.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,20 @@ inline uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g 
 inline uint32_t redOf(uint32_t w) { return (w >> 16) & 0xFF; }
 inline uint32_t greenOf(uint32_t w) { return (w >> 8) & 0xFF; }
 inline uint32_t blueOf(uint32_t w) { return w & 0xFF; }
+
+// Fields of instance data, read as the host lays them out.
+inline int32_t intAt(const unsigned char *data, size_t offset)
+{
+    int32_t v;
+    std::memcpy(&v, data + offset, 4);
+    return v;
+}
+inline double doubleAt(const unsigned char *data, size_t offset)
+{
+    double v;
+    std::memcpy(&v, data + offset, 8);
+    return v;
+}
 
 // A fixture colour for (x, y): no symmetry, red, green and blue all different, and a fourth
 // byte that is not 0, so that a filter's own fourth byte shows.

@@ -49,20 +49,6 @@ protected:
     }
 };
 
-int32_t intAt(const unsigned char *data, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, data + offset, 4);
-    return v;
-}
-
-double doubleAt(const unsigned char *data, size_t offset)
-{
-    double v;
-    std::memcpy(&v, data + offset, 8);
-    return v;
-}
-
 // Every pixel of `out` is the source colour with fourth byte 0 inside the rectangle
 // [x0, x1) x [y0, y1), and the untouched content of a new picture outside it.
 void expectCopiedInside(const std::vector<uint32_t> &out, int32_t w, int32_t h, int32_t x0, int32_t x1, int32_t y0,
@@ -80,7 +66,6 @@ void expectCopiedInside(const std::vector<uint32_t> &out, int32_t w, int32_t h, 
         }
 }
 
-}
 
 TEST_F(KernelFilter, FieldsLieWhereTheHostReadsThem)
 {
@@ -432,3 +417,5 @@ TEST_F(KernelFilter, ADestinationThatCannotBeMadeFailsTheRun)
     source.reset();
     EXPECT_CLEAN_AUDIT(host);
 }
+
+}  // namespace

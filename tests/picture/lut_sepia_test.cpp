@@ -48,23 +48,8 @@ protected:
 
 using SepiaFilter = FilterFixture;
 
-double doubleAt(const unsigned char *data, size_t offset)
-{
-    double v;
-    std::memcpy(&v, data + offset, 8);
-    return v;
-}
-
-int32_t intAt(const unsigned char *data, size_t offset)
-{
-    int32_t v;
-    std::memcpy(&v, data + offset, 4);
-    return v;
-}
-
 const double kInf = std::numeric_limits<double>::infinity();
 
-}
 
 TEST_F(LutFilter, TableEntriesLieWhereTheHostKeepsThem)
 {
@@ -384,3 +369,5 @@ TEST_F(SepiaFilter, FailedRunsLeaveNoDestination)
     deep.reset();
     EXPECT_CLEAN_AUDIT(host);
 }
+
+}  // namespace
