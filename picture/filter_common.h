@@ -1,5 +1,5 @@
 // What the filter classes share: rows of 32-bit pixels as the pixel workers walk them, the
-// region rule of the filters, and the byte rules their outputs follow.
+// region rule of the filters, and the frame of a run.
 #ifndef QRV_PICTURE_FILTER_COMMON_H
 #define QRV_PICTURE_FILTER_COMMON_H
 
@@ -37,12 +37,6 @@ FilterRegion filterRegion(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY
 
 // The same region with `margin` pixels taken off every side (possibly empty).
 FilterRegion shrinkRegion(FilterRegion r, int32_t margin);
-
-// 0...255 by saturation, for sums that need more than 32 bits.
-static inline unsigned char saturateByte64(int64_t v)
-{
-    return (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
-}
 
 // ---- The host side of every filter run ---------------------------------------------------
 

@@ -43,19 +43,12 @@ protected:
 template <typename F>
 void expectConvolved(const std::vector<uint32_t> &out, int32_t w, int32_t h, int32_t half, F inside)
 {
-    ASSERT_EQ(out.size(), static_cast<size_t>(w * h));
-    int wrong = 0;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint32_t expected = kPictureFill;
-            if (y >= half && y <= h - 2 * half)
-                expected = x >= half && x <= w - 2 * half ? inside(x, y) : 0;
-            if (out[y * w + x] != expected && wrong++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << out[y * w + x] << ", expected "
-                              << expected;
-        }
+    expectPixels(out, w, h, [&](int32_t x, int32_t y) {
+        if (y < half || y > h - 2 * half)
+            return kPictureFill;
+        return x >= half && x <= w - 2 * half ? inside(x, y) : 0u;
+    });
 }
-
 
 TEST_F(Convolution, FieldsAndCoefficients)
 {

@@ -39,6 +39,22 @@ inline uint32_t fixtureWord(int32_t x, int32_t y)
     return 0xA5000000u | rgb((x * 37 + y * 11 + 3) & 0xFF, (x * 13 + y * 71 + 50) & 0xFF, (x * 5 + y * 29 + 100) & 0xFF);
 }
 
+// Compares a w x h picture's top-down words with expected(x, y), naming the first pixels
+// that differ.
+template <typename F>
+void expectPixels(const std::vector<uint32_t> &out, int32_t w, int32_t h, F expected)
+{
+    ASSERT_EQ(out.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+    int wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t want = expected(x, y);
+            if (out[static_cast<size_t>(y) * w + x] != want && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << out[static_cast<size_t>(y) * w + x]
+                              << ", expected " << want;
+        }
+}
+
 class FilterFixture : public ::testing::Test {
 protected:
     FilterFixture() { host.load(plugin("QRVPicture")); }

@@ -54,18 +54,11 @@ protected:
 void expectCopiedInside(const std::vector<uint32_t> &out, int32_t w, int32_t h, int32_t x0, int32_t x1, int32_t y0,
                         int32_t y1)
 {
-    ASSERT_EQ(out.size(), static_cast<size_t>(w * h));
-    int wrong = 0;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-            uint32_t expected = inside ? fixtureWord(x, y) & 0x00FFFFFF : kPictureFill;
-            if (out[y * w + x] != expected && wrong++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << out[y * w + x] << ", expected "
-                              << expected;
-        }
+    expectPixels(out, w, h, [&](int32_t x, int32_t y) {
+        bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        return inside ? fixtureWord(x, y) & 0x00FFFFFF : kPictureFill;
+    });
 }
-
 
 TEST_F(KernelFilter, FieldsLieWhereTheHostReadsThem)
 {

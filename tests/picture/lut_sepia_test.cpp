@@ -299,9 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
         FactorCase{"NaNFactor", kNaN, 0.587, 0.114, 0, rgb(255, 0, 0), 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SepiaFilter, RegionsAreTransformedInPlace)
+TEST_F(LutFilter, RegionsAreTransformedInPlace)
 {
-    // The lookup table and sepia share the region rule of the colour matrix.
+    // The lookup table and sepia share the region rule of the colour matrix. Both are set
+    // up to give back each pixel's own colour (sepia: its red channel as grey), so that a
+    // pixel written anywhere but at its own place shows.
     struct Case {
         int32_t minX, minY, maxX, maxY;
         int32_t x0, x1, y0, y1;
@@ -309,33 +311,33 @@ TEST_F(SepiaFilter, RegionsAreTransformedInPlace)
     const Case cases[] = {{10, 0, 20, 0, 10, 20, 0, 100}, {0, 0, 0, 0, 0, 100, 0, 100}, {-3, 95, 4, 0, 0, 4, 95, 100},
                           {50, 50, 50, 50, 50, 100, 50, 100}, {120, 0, 0, 0, 0, 0, 0, 0}};
     Ref source = fixture(100, 100);
-    std::vector<uint32_t> in = pictureWords(host, source.get());
+    Ref lut = filter("PictureLut3DQRV", source), sepia = filter("PictureSepiaQRV", source);
+    // Grid point i of each axis holds 17 i + 0.5 for its own channel: the interpolation
+    // gives v + 0.5, which truncates to v.
+    fillTable(lut, [](int32_t r, int32_t g, int32_t b, int32_t x) { return 17.0 * (x == 0 ? r : x == 1 ? g : b) + 0.5; });
+    setReal(sepia, "FactorRed", 1.0);
+    setReal(sepia, "FactorGreen", 0.0);
+    setReal(sepia, "FactorBlue", 0.0);
     for (const Case &c : cases) {
-        for (const char *cls : {"PictureSepiaQRV", "PictureLut3DQRV"}) {
-            Ref f = filter(cls, source);
-            setInt(f, "MinX", c.minX);
-            setInt(f, "MinY", c.minY);
-            setInt(f, "MaxX", c.maxX);
-            setInt(f, "MaxY", c.maxY);
-            // Sepia with offsets that make every output 255; the all-zero table makes black.
-            bool sepia = std::strcmp(cls, "PictureSepiaQRV") == 0;
-            if (sepia)
-                for (const char *o : {"SepiaRed", "SepiaGreen", "SepiaBlue"})
-                    setInt(f, o, 300);
-            ASSERT_TRUE(run(f));
-            std::vector<uint32_t> out = result(f);
-            int wrong = 0;
-            for (int32_t y = 0; y < 100; ++y)
-                for (int32_t x = 0; x < 100; ++x) {
-                    bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
-                    uint32_t expected = !inside ? kPictureFill : sepia ? 0x00FFFFFFu : 0u;
-                    if (out[y * 100 + x] != expected && wrong++ < 3)
-                        ADD_FAILURE() << cls << " region " << c.minX << ", " << c.minY << ", " << c.maxX << ", "
-                                      << c.maxY << ": pixel (" << x << ", " << y << ") is " << std::hex
-                                      << out[y * 100 + x];
-                }
+        for (const Ref *f : {&lut, &sepia}) {
+            setInt(*f, "MinX", c.minX);
+            setInt(*f, "MinY", c.minY);
+            setInt(*f, "MaxX", c.maxX);
+            setInt(*f, "MaxY", c.maxY);
+            ASSERT_TRUE(run(*f));
+            bool isSepia = f == &sepia;
+            SCOPED_TRACE(std::string(isSepia ? "sepia" : "lookup table") + " region " + std::to_string(c.minX) + ", " +
+                         std::to_string(c.minY) + ", " + std::to_string(c.maxX) + ", " + std::to_string(c.maxY));
+            expectPixels(result(*f), 100, 100, [&](int32_t x, int32_t y) {
+                if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1)
+                    return kPictureFill;
+                uint32_t colour = fixtureWord(x, y) & 0x00FFFFFF;
+                return isSepia ? redOf(colour) * 0x010101u : colour;
+            });
         }
     }
+    lut.reset();
+    sepia.reset();
     source.reset();
     EXPECT_CLEAN_AUDIT(host);
 }
