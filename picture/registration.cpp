@@ -136,7 +136,7 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureHMirror, "HMirrorQRV as picture"),
     QRV_METHOD(pictureClone, "CloneQRV as picture"),
     QRV_METHOD(pictureBitmap, "BitmapQRV as picture"),
-    // pending: QRV_METHOD(pictureScale, "ScaleQRV(width as integer, height as integer, AntiAlias as boolean) as picture"),
+    QRV_METHOD(pictureScale, "ScaleQRV(width as integer, height as integer, AntiAlias as boolean) as picture"),
     // pending: QRV_METHOD_SET(pictureEmbededMask, pictureSetEmbededMask, "EmbededMaskQRV(swap as boolean) as picture"),
     // pending: QRV_METHOD(picturePicHandle, "PicHandleQRV as picture"),
     // pending: QRV_METHOD(picturePicHandleData, "PicHandleDataQRV as string"),
