@@ -107,6 +107,37 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
                                        int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
                                        DWORD rop);
 
+// The screen: its device context, capabilities and system palette.
+typedef struct HWND__ *HWND;
+
+typedef struct tagPALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+} PALETTEENTRY;
+
+typedef struct tagLOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+} LOGPALETTE;
+
+// GetDeviceCaps indexes and the raster capability bit they report.
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define RC_PALETTE 0x0100
+
+QRV_WIN32_API HDC WINAPI GetDC(HWND window);
+QRV_WIN32_API int WINAPI ReleaseDC(HWND window, HDC dc);
+QRV_WIN32_API int WINAPI GetDeviceCaps(HDC dc, int index);
+QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY *entries);
+
 QRV_WIN32_API DWORD WINAPI GetLastError(void);
 QRV_WIN32_API void WINAPI SetLastError(DWORD code);
 

@@ -47,4 +47,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
 {
     qrvwinResetMemoryRecords();
     qrvwinResetDebugRecords();
+    qrvwinResetScreenRecords();
 }

@@ -4,5 +4,6 @@
 
 void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
+void qrvwinResetScreenRecords();
 
 #endif

@@ -42,6 +42,19 @@ QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
 
+// The display: size, colour format (bits per pixel and planes, as GetDeviceCaps reports
+// them) and system palette (entries given as red, green, blue; the rest become black).
+// A palette device (8 bits per pixel or fewer) answers GetSystemPaletteEntries; a deeper
+// one answers 0. The default is 1024 x 768 at 32 bits, one plane, with the twenty static
+// colours at 0-9 and 246-255.
+QRV_WINAPI_TEST void qrvwinSetDisplaySize(int width, int height);
+QRV_WINAPI_TEST void qrvwinSetDisplayDepth(int bitsPerPixel, int planes);
+QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsigned count);
+QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
+
+// The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
+QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
+
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);
 
