@@ -4,6 +4,7 @@
 #include "host/host.h"
 #include "host/script.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,8 @@ void savePicture(Host &host, const void *picture, const std::string &path);
 int vocabularyCommand(const Arguments &args);
 int runCommand(const Arguments &args);
 int galleryCommand(const Arguments &args);
+// Output goes to `out`; errors of usage and input throw UsageError.
+int callCommand(const Arguments &args);
+int callCommand(const Arguments &args, std::ostream &out);
 
 }
