@@ -285,10 +285,7 @@ void writeBytes(const std::string &path, const std::string &bytes)
             throw HostError("cannot write " + path);
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw HostError("cannot write " + path);
-    }
+    moveIntoPlace(temporary, path);
 }
 
 }

@@ -32,6 +32,9 @@ bool wantsHelp(const Arguments &args);
 // its target and renamed into place, so a failed run leaves no half-written file.
 PictureFiles pngFiles();
 void savePicture(Host &host, const void *picture, const std::string &path);
+// Renames a finished temporary file onto `path`, replacing what is there; throws
+// HostError when it cannot.
+void moveIntoPlace(const std::string &temporary, const std::string &path);
 
 // The subcommands.
 int vocabularyCommand(const Arguments &args);
