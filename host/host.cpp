@@ -202,6 +202,16 @@ void Host::resetCounters()
         o.second.locks = o.second.unlocks = 0;
 }
 
+void Host::failNth(std::string_view entry, unsigned nth) { failIn_[std::string(entry)] = nth; }
+
+bool Host::failing(std::string_view entry)
+{
+    auto it = failIn_.find(entry);
+    if (it == failIn_.end() || it->second == 0)
+        return false;
+    return --it->second == 0;
+}
+
 void Host::violation(std::string what) { violations_.push_back(std::move(what)); }
 
 bool Host::shortRows() const
