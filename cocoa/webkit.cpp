@@ -12,6 +12,7 @@
 //     object goes, so the view it names is not kept alive for ever.
 #include "cocoa/cocoa.h"
 #include "cocoa/empty.h"
+#include "framework/host_entries.h"
 
 #include <stddef.h>
 #include <string.h>

@@ -27,6 +27,9 @@ QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *block);
 QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth);
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth);
 
+// Brushes and pens made and not yet deleted (stock objects are not counted).
+QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);
+
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);
 
