@@ -183,6 +183,7 @@ public:
     Result callGlobal(std::string_view declaration, const std::vector<Value> &args = {});
     Result callMethod(void *self, std::string_view declaration, const std::vector<Value> &args = {});
     void callSetter(void *self, std::string_view declaration, const std::vector<Value> &args, const Value &value);
+    void callSetter(const Member &member, void *self, const std::vector<Value> &args, const Value &value);
     Result getProperty(void *self, std::string_view name);
     void setProperty(void *self, std::string_view name, const Value &value);
 

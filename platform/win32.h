@@ -55,13 +55,63 @@ QRV_WIN32_API void WINAPI OutputDebugStringA(LPCSTR text);
 QRV_WIN32_API void WINAPI DebugBreak(void);
 QRV_WIN32_API BOOL WINAPI IsDebuggerPresent(void);
 
+QRV_WIN32_API UINT WINAPI GlobalFlags(HGLOBAL block);  // low byte: the lock count
+#define GMEM_LOCKCOUNT 0x00FF
+
+// GDI. A device context (HDC) has at most one bitmap selected into it; a bitmap is a
+// pixel surface (top-row address, width, height, stride, bit count). Memory DCs start
+// with a 1 x 1 monochrome stock bitmap selected, as on Windows. The stand-in's model of
+// both lives in winapi/gdi.h; its test interface in winapi/testing.h.
+typedef void *HGDIOBJ;
+typedef struct QrvwinDC *HDC;
+typedef struct QrvwinBitmap *HBITMAP;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;          // positive: bottom-up rows; negative: top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER;
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO;
+
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+#define SRCCOPY 0x00CC0020
+
+QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC dc);
+QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc);
+QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object);
+QRV_WIN32_API BOOL WINAPI GdiFlush(void);
+// 32-bit BI_RGB sections only, so far.
+QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
+                                              HANDLE section, DWORD offset);
+// 32-bit BI_RGB sources with SRCCOPY into a 32-bit surface, nearest-pixel stretching,
+// clipped to the surface. Answers the number of rows drawn, 0 when nothing was.
+QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
+                                       int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
+                                       DWORD rop);
+
 QRV_WIN32_API DWORD WINAPI GetLastError(void);
 QRV_WIN32_API void WINAPI SetLastError(DWORD code);
 
 // GDI drawing: solid brushes and cosmetic pens, rectangles and lines into the surface of
 // a device context, with the semantics the placeholder of the controls relies on.
-typedef void *HGDIOBJ;
-typedef struct QrvwinDC *HDC;
 typedef HGDIOBJ HBRUSH;
 typedef HGDIOBJ HPEN;
 typedef DWORD COLORREF;  // 0x00BBGGRR
@@ -88,8 +138,6 @@ typedef struct tagPOINT {
 QRV_WIN32_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 QRV_WIN32_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int object);
-QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
-QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object);
 QRV_WIN32_API BOOL WINAPI SetRect(RECT *rect, int left, int top, int right, int bottom);
 QRV_WIN32_API int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 QRV_WIN32_API BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT *previous);

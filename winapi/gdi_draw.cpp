@@ -85,7 +85,7 @@ std::map<HDC, DrawState> &states()
 // The drawing state of a live DC, made on first use with the stock selections.
 DrawState *stateOf(HDC dc)
 {
-    if (!gdi::isDC(dc))
+    if (!gdi::dcOf(dc))
         return nullptr;
     auto it = states().find(dc);
     if (it == states().end()) {

@@ -3,22 +3,9 @@
 #ifndef QRV_WINAPI_GDI_DRAW_H
 #define QRV_WINAPI_GDI_DRAW_H
 
-#include "platform/win32.h"
-
-#include <stdint.h>
+#include "winapi/gdi.h"
 
 namespace gdi {
-
-// INTERIM until the device-context model lands: a surface and the two lookups.
-struct Surface {
-    unsigned char *top = nullptr;
-    int32_t width = 0, height = 0;
-    int32_t stride = 0;
-    int32_t bitCount = 0;
-    uint32_t *row(int32_t y) const { return reinterpret_cast<uint32_t *>(top + static_cast<intptr_t>(y) * stride); }
-};
-bool isDC(HDC dc);
-const Surface *surfaceOf(HDC dc);
 
 // SelectObject and DeleteObject for brushes and pens; `handled` says whether the handle
 // was one of them.
