@@ -134,8 +134,9 @@ TEST(CocoaRecords, CarryTheControlWordsAndFieldOffsets)
     }
     // The key properties of the policy delegate are read only.
     for (auto &m : host.findRecord("WebPolicyDelegateQRV")->members) {
-        if (m.kind == Member::Property && std::strncmp(m.property->name, "WebAction", 9) == 0)
+        if (m.kind == Member::Property && std::strncmp(m.property->name, "WebAction", 9) == 0) {
             EXPECT_EQ(m.property->setter, nullptr) << m.property->name;
+        }
     }
     EXPECT_CLEAN_AUDIT(host);
 }
