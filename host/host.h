@@ -253,6 +253,10 @@ public:
     void registerGlobal(MethodEntry *entry);
     void announce(int version);
 
+    // Called with each object whose reference is dropped, before it may go; for tests that
+    // check the order in which a plug-in lets references go.
+    std::function<void(void *)> onRelease;
+
     // Hooks that other parts of the host use to check locks after a call.
     std::vector<std::function<void(std::vector<std::string> &)>> lockAuditors;
 

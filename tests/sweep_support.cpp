@@ -149,11 +149,13 @@ private:
         result.failures.push_back((owner.empty() ? std::string() : owner + ".") + "\"" + m.declaration + "\": " + what);
     }
 
-    void check(const Member &m, const Result &got, const char *how)
+    void check(const Member &m, const Result &got, const char *how, bool assigned = false)
     {
         ++result.calls;
         Passing passing = m.signature.result.passing;
         const SweepAnswer *expected = answerFor(m);
+        if (expected && expected->startingValue && assigned)
+            expected = nullptr;
         if (expected && expected->anyObject) {
             if (!got.get())
                 fail(m, std::string(how) + " gave nil, expected an object");
@@ -209,7 +211,7 @@ private:
         if (m.property->setter) {
             host_.setProperty(self, name, emptyAnswer(m.signature.result.passing));
             ++result.calls;
-            check(m, host_.getProperty(self, name), "reading after assigning the empty value");
+            check(m, host_.getProperty(self, name), "reading after assigning the empty value", true);
         }
     }
 

@@ -19,6 +19,8 @@ struct SweepAnswer {
     std::string declaration;  // as registered; properties as "Name as Type"
     Value answer;             // Value::integer(-1), Value::single(1.0f), Value::boolean(true) ...
     bool anyObject = false;   // the answer is some object rather than nil
+    bool startingValue = false;  // a stored property's first value: once the empty value
+                                 // is assigned, the empty value reads back
 };
 
 struct SweepOptions {

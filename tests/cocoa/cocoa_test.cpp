@@ -1,6 +1,6 @@
 // QRVCocoa: the vocabulary and its version gate, the members with behaviour of their own,
 // and the web control's reference and event rules.
-#include "tests/support.h"
+#include "tests/sweep_support.h"
 
 #include "host/vocabulary.h"
 
@@ -455,4 +455,44 @@ INSTANTIATE_TEST_SUITE_P(Hosts, WebkitEvents,
                                            EventCase{"RunningOnlyClosed", true, true, false, 0, 1},
                                            EventCase{"DesignEditor", false, true, true, 0, 0},
                                            EventCase{"HostWithoutRuntimeEntry", true, false, true, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every member, called with empty arguments in the editor and in a running program, on a
+// host with the web group and on one without it.
+struct SweepCase {
+    const char *name;
+    double version;
+    bool runtime;
+};
+
+class CocoaSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(CocoaSweep, EveryMemberGivesTheEmptyAnswerOfItsTypeWithEmptyArguments)
+{
+    HostSettings settings;
+    settings.version = GetParam().version;
+    settings.runtime = GetParam().runtime;
+    Host host(settings);
+    Plugin &p = loadCocoa(host);
+    test::SweepOptions options;
+    options.answers = {
+        {"CocoaSpellCheckingQRV", "CountWordsInString(text as CFStringQRV, language as CFStringQRV) as integer",
+         Value::integer(-1)},
+        {"WebViewQRV", "Create as integer", Value::integer(-1)},
+    };
+    options.self = [](Host &h, const Record &r) {
+        return r.kind == Record::Control ? h.newControl(r.name) : h.newInstance(r.name);
+    };
+    test::SweepResult result = test::sweepEmptyArguments(host, p, options);
+    EXPECT_EQ(test::sweepText(result), "");
+    size_t callable = 0;
+    for (const Member *m : host.allMembers())
+        callable += m->kind != Member::Event;
+    EXPECT_GE(result.calls, callable);
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, CocoaSweep,
+                         ::testing::Values(SweepCase{"Editor", 2012.0, false}, SweepCase{"Running", 2012.0, true},
+                                           SweepCase{"Before35", 3.4, true}),
                          [](const auto &info) { return std::string(info.param.name); });
