@@ -138,7 +138,12 @@ private:
             return self;
         }
         case Record::Extension: return Ref();
-        case Record::Control: throw HostError("controls need SweepOptions::self");
+        case Record::Control: {
+            Ref self = host_.newControl(m.owner->name);
+            if (!self)
+                throw HostError("no control " + m.owner->name);
+            return self;
+        }
         }
         return Ref();
     }
@@ -240,6 +245,14 @@ std::string sweepText(const SweepResult &result)
     for (auto &f : result.failures)
         text += f + "\n";
     return text;
+}
+
+size_t callableMembers(const Host &host)
+{
+    size_t callable = 0;
+    for (const Member *m : host.allMembers())
+        callable += m->kind != Member::Event;
+    return callable;
 }
 
 }

@@ -329,14 +329,8 @@ TEST(HTMLSweep, EveryMemberGivesTheEmptyAnswerOfItsTypeWithEmptyArguments)
          "DrawInto(g as graphics, x as integer, y as integer, width as integer, height as integer) as integer",
          Value::integer(-1)},
     };
-    options.self = [](Host &h, const Record &r) {
-        return r.kind == Record::Control ? h.newControl(r.name) : h.newInstance(r.name);
-    };
     test::SweepResult result = test::sweepEmptyArguments(host, p, options);
     EXPECT_EQ(test::sweepText(result), "");
-    size_t callable = 0;
-    for (const Member *m : host.allMembers())
-        callable += m->kind != Member::Event;
-    EXPECT_GE(result.calls, callable);
+    EXPECT_GE(result.calls, test::callableMembers(host));
     EXPECT_CLEAN_AUDIT(host);
 }
