@@ -3,6 +3,7 @@
 // stand-in draws them; under Wine the real GDI does, and the same pixels must come out.
 #include "tests/support.h"
 
+#include "platform/win32.h"
 #if !defined(_WIN32)
 #include "winapi/testing.h"
 #endif
@@ -170,3 +171,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) {
         return std::string(std::get<0>(info.param).control) + "_" + std::get<1>(info.param).name;
     });
+
+// What the placeholder relies on of GDI, drawn straight into a Graphics' device context:
+// FillRect leaves out the right column and the bottom row, LineTo leaves out the end
+// pixel and moves the current position there, and a fresh DC draws with a black pen.
+TEST(PlaceholderGdi, FillsAndLinesLeaveOutTheirLastColumnRowAndPixel)
+{
+    Host host;
+    Ref picture = newPicture(host, 8, 5, 32);
+    HDC dc = static_cast<HDC>(reinterpret_cast<void *(*)(void *)>(Host::resolve("REALGraphicsDC"))(graphicsOf(picture)));
+    ASSERT_NE(dc, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    ASSERT_NE(brush, nullptr);
+    RECT r;
+    SetRect(&r, 0, 0, 2, 2);
+    EXPECT_NE(FillRect(dc, &r, brush), 0);
+    EXPECT_NE(DeleteObject(brush), 0);
+    // From (1, 1) to (6, 3): no pixel of the slope 2/5 lies half-way between two rows.
+    MoveToEx(dc, 1, 1, nullptr);
+    EXPECT_NE(LineTo(dc, 6, 3), 0);
+    POINT previous{-1, -1};
+    MoveToEx(dc, 0, 4, &previous);
+    EXPECT_EQ(previous.x, 6);
+    EXPECT_EQ(previous.y, 3);
+    EXPECT_EQ(test::pictureText(host, picture.get()),
+              "bb...... "
+              "bkk..... "
+              "...kk... "
+              ".....k.. "
+              "........");
+    picture.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
