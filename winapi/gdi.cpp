@@ -66,6 +66,20 @@ Bitmap *bitmapOf(HGDIOBJ object)
     return bitmaps().count(b) ? b : nullptr;
 }
 
+HDC addDC(DC *dc)
+{
+    dcs().insert(dc);
+    return reinterpret_cast<HDC>(dc);
+}
+
+void removeDC(DC *dc)
+{
+    if (dc->selected && !dc->selected->stock)
+        dc->selected->selectedInto = nullptr;
+    dcs().erase(dc);
+    delete dc;
+}
+
 const Surface *surfaceOf(HDC dc)
 {
     DC *d = dcOf(dc);

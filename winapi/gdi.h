@@ -28,9 +28,12 @@ struct Bitmap {
 
 struct DC {
     Bitmap *selected = nullptr;
+    bool screen = false;  // handed out by GetDC for the whole screen; given back by ReleaseDC
 };
 
 DC *dcOf(HDC dc);                   // null for a handle that is not a live DC
+HDC addDC(DC *dc);                  // makes a DC created with new live; its handle
+void removeDC(DC *dc);              // ends a live DC and deletes it
 Bitmap *bitmapOf(HGDIOBJ object);   // null for a handle that is not a live bitmap
 // The surface of the bitmap selected into `dc`, or null when none can be drawn on
 // (no such DC, or its selection is not a 32-bit surface).
