@@ -631,6 +631,11 @@ int galleryCommand(const Arguments &args)
         exhibition.index = static_cast<int>(cards.size() + 1);
         exhibition.outsideTime = 0;
         std::cerr << "[" << exhibition.index << "/" << total << "] " << exhibit.title << std::endl;
+        std::vector<std::pair<std::string, Ref>> variables;
+        if (!exhibit.draw) {
+            variables.emplace_back("pic", exhibition.sample());
+            variables.emplace_back("mask", exhibition.mask());
+        }
         auto start = Clock::now();
         try {
             if (exhibit.draw) {
@@ -643,9 +648,6 @@ int galleryCommand(const Arguments &args)
                 // `pic` and `mask` are set by the gallery before the statements run.
                 std::istringstream script(card.statements);
                 std::ostringstream printed;
-                std::vector<std::pair<std::string, Ref>> variables;
-                variables.emplace_back("pic", exhibition.sample());
-                variables.emplace_back("mask", exhibition.mask());
                 runScriptWith(host, script, printed, files, std::move(variables));
                 card.printed += printed.str();
             }

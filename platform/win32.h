@@ -207,6 +207,39 @@ QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count
 QRV_WIN32_API DWORD WINAPI GetLastError(void);
 QRV_WIN32_API void WINAPI SetLastError(DWORD code);
 
+// GDI drawing: solid brushes and cosmetic pens, rectangles and lines into the surface of
+// a device context, with the semantics the placeholder of the controls relies on.
+typedef HGDIOBJ HBRUSH;
+typedef HGDIOBJ HPEN;
+typedef DWORD COLORREF;  // 0x00BBGGRR
+
+typedef struct tagRECT {
+    LONG left, top, right, bottom;
+} RECT;
+
+typedef struct tagPOINT {
+    LONG x, y;
+} POINT;
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+
+#define PS_SOLID 0
+#define PS_NULL 5
+#define WHITE_BRUSH 0
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+QRV_WIN32_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+QRV_WIN32_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int object);
+QRV_WIN32_API BOOL WINAPI SetRect(RECT *rect, int left, int top, int right, int bottom);
+QRV_WIN32_API int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
+QRV_WIN32_API BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT *previous);
+QRV_WIN32_API BOOL WINAPI LineTo(HDC dc, int x, int y);
+
 #endif
 
 #endif

@@ -1,6 +1,7 @@
 // GDI device contexts and bitmaps: memory DCs, DIB sections, selection, deletion, and
 // StretchDIBits into 32-bit surfaces.
 #include "winapi/gdi.h"
+#include "winapi/gdi_draw.h"
 #include "winapi/state.h"
 #include "winapi/testing.h"
 
@@ -73,6 +74,7 @@ HDC addDC(DC *dc)
 
 void removeDC(DC *dc)
 {
+    forgetDrawingState(reinterpret_cast<HDC>(dc));
     if (dc->selected && !dc->selected->stock)
         dc->selected->selectedInto = nullptr;
     dcs().erase(dc);
@@ -108,6 +110,10 @@ QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc)
 
 QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 {
+    bool drawingObject;
+    HGDIOBJ previousObject = gdi::selectDrawingObject(dc, object, &drawingObject);
+    if (drawingObject)
+        return previousObject;
     gdi::DC *d = gdi::dcOf(dc);
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // A bitmap can be selected into one DC at a time.
@@ -124,6 +130,10 @@ QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 
 QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object)
 {
+    bool drawingObject;
+    BOOL deleted = gdi::deleteDrawingObject(object, &drawingObject);
+    if (drawingObject)
+        return deleted;
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // The stock bitmap is never deleted; a selected bitmap cannot be.
     if (!b || b->stock || b->selectedInto)

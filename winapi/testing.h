@@ -41,6 +41,8 @@ QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out);
 QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride);
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
+// Brushes and pens made and not yet deleted (stock objects are not counted).
+QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);
 
 // Windows and menus. A stand-in window is made here (the host's way to get a native
 // window on Linux) and destroyed with DestroyWindow. Every window and menu call, from
