@@ -107,9 +107,75 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
                                        int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
                                        DWORD rop);
 
-// The screen: its device context, capabilities and system palette.
+// Windows: a style word, minimised and maximised states, and a menu bar.
 typedef struct HWND__ *HWND;
+typedef struct HMENU__ *HMENU;
 
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
+#define WS_CLIPCHILDREN 0x02000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW \
+    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#define ERROR_INVALID_INDEX 1413L
+
+QRV_WIN32_API LONG WINAPI GetWindowLongA(HWND window, int index);
+QRV_WIN32_API LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+QRV_WIN32_API BOOL WINAPI ShowWindow(HWND window, int command);
+QRV_WIN32_API BOOL WINAPI IsIconic(HWND window);
+QRV_WIN32_API BOOL WINAPI IsZoomed(HWND window);
+QRV_WIN32_API BOOL WINAPI IsWindow(HWND window);
+QRV_WIN32_API BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                                       UINT flags);
+QRV_WIN32_API BOOL WINAPI DestroyWindow(HWND window);
+QRV_WIN32_API HMENU WINAPI GetMenu(HWND window);
+QRV_WIN32_API BOOL WINAPI SetMenu(HWND window, HMENU menu);
+QRV_WIN32_API BOOL WINAPI IsMenu(HMENU menu);
+QRV_WIN32_API HMENU WINAPI CreateMenu(void);
+QRV_WIN32_API BOOL WINAPI DestroyMenu(HMENU menu);
+
+// The screen: its device context, capabilities and system palette.
 typedef struct tagPALETTEENTRY {
     BYTE peRed;
     BYTE peGreen;
@@ -140,6 +206,39 @@ QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count
 
 QRV_WIN32_API DWORD WINAPI GetLastError(void);
 QRV_WIN32_API void WINAPI SetLastError(DWORD code);
+
+// GDI drawing: solid brushes and cosmetic pens, rectangles and lines into the surface of
+// a device context, with the semantics the placeholder of the controls relies on.
+typedef HGDIOBJ HBRUSH;
+typedef HGDIOBJ HPEN;
+typedef DWORD COLORREF;  // 0x00BBGGRR
+
+typedef struct tagRECT {
+    LONG left, top, right, bottom;
+} RECT;
+
+typedef struct tagPOINT {
+    LONG x, y;
+} POINT;
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+
+#define PS_SOLID 0
+#define PS_NULL 5
+#define WHITE_BRUSH 0
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+QRV_WIN32_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+QRV_WIN32_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int object);
+QRV_WIN32_API BOOL WINAPI SetRect(RECT *rect, int left, int top, int right, int bottom);
+QRV_WIN32_API int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
+QRV_WIN32_API BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT *previous);
+QRV_WIN32_API BOOL WINAPI LineTo(HDC dc, int x, int y);
 
 #endif
 

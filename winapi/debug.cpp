@@ -47,5 +47,6 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
 {
     qrvwinResetMemoryRecords();
     qrvwinResetDebugRecords();
+    qrvwinResetWindowRecords();
     qrvwinResetScreenRecords();
 }

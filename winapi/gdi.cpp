@@ -1,6 +1,7 @@
 // GDI device contexts and bitmaps: memory DCs, DIB sections, selection, deletion, and
 // StretchDIBits into 32-bit surfaces.
 #include "winapi/gdi.h"
+#include "winapi/gdi_draw.h"
 #include "winapi/state.h"
 #include "winapi/testing.h"
 
@@ -73,6 +74,7 @@ HDC addDC(DC *dc)
 
 void removeDC(DC *dc)
 {
+    forgetDrawingState(reinterpret_cast<HDC>(dc));
     if (dc->selected && !dc->selected->stock)
         dc->selected->selectedInto = nullptr;
     dcs().erase(dc);
@@ -93,24 +95,25 @@ QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC)
 {
     auto *d = new gdi::DC;
     d->selected = stockBitmap();
-    dcs().insert(d);
-    return reinterpret_cast<HDC>(d);
+    return gdi::addDC(d);
 }
 
+// Screen DCs are given back with ReleaseDC, never deleted.
 QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc)
 {
     gdi::DC *d = gdi::dcOf(dc);
-    if (!d)
+    if (!d || d->screen)
         return FALSE;
-    if (d->selected && !d->selected->stock)
-        d->selected->selectedInto = nullptr;
-    dcs().erase(d);
-    delete d;
+    gdi::removeDC(d);
     return TRUE;
 }
 
 QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 {
+    bool drawingObject;
+    HGDIOBJ previousObject = gdi::selectDrawingObject(dc, object, &drawingObject);
+    if (drawingObject)
+        return previousObject;
     gdi::DC *d = gdi::dcOf(dc);
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // A bitmap can be selected into one DC at a time.
@@ -127,6 +130,10 @@ QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 
 QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object)
 {
+    bool drawingObject;
+    BOOL deleted = gdi::deleteDrawingObject(object, &drawingObject);
+    if (drawingObject)
+        return deleted;
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // The stock bitmap is never deleted; a selected bitmap cannot be.
     if (!b || b->stock || b->selectedInto)

@@ -1,6 +1,6 @@
 // The stand-in's GDI model, shared by every part of it that draws. A device context
 // holds at most one selected bitmap; a bitmap is a pixel surface. Functions that draw
-// (StretchDIBits here; FillRect, LineTo, BitBlt and others as they come) find the DC's
+// (StretchDIBits here; FillRect and LineTo in gdi_draw.cpp) find the DC's
 // surface with `surfaceOf` and write 32-bit words 0xXXRRGGBB into it.
 #ifndef QRV_WINAPI_GDI_H
 #define QRV_WINAPI_GDI_H

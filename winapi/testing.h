@@ -41,6 +41,19 @@ QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out);
 QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride);
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
+// Brushes and pens made and not yet deleted (stock objects are not counted).
+QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);
+
+// Windows and menus. A stand-in window is made here (the host's way to get a native
+// window on Linux) and destroyed with DestroyWindow. Every window and menu call, from
+// whoever makes it, is recorded as one line "Name(0xA,0xB,...)", each argument its
+// 32-bit word in upper-case hex, so tests can show which calls a member made.
+QRV_WINAPI_TEST void *qrvwinCreateWindow(uint32_t style);
+QRV_WINAPI_TEST size_t qrvwinLiveWindows(void);
+QRV_WINAPI_TEST size_t qrvwinLiveMenus(void);
+QRV_WINAPI_TEST size_t qrvwinWindowCallCount(void);
+QRV_WINAPI_TEST const char *qrvwinWindowCall(size_t index);
+QRV_WINAPI_TEST void qrvwinClearWindowCalls(void);
 
 // The display: size, colour format (bits per pixel and planes, as GetDeviceCaps reports
 // them) and system palette (entries given as red, green, blue; the rest become black).
