@@ -93,6 +93,17 @@ inline __attribute__((always_inline)) void readBlock(const unsigned char *q0, co
     }
 }
 
+// Writes the buffer's bh rows of bw words to the target rows from y on, columns from x on.
+inline __attribute__((always_inline)) void writeBlock(const BlockBuffer &buffer, unsigned char *top, intptr_t stride,
+                                                      int32_t y, int32_t x, int32_t bh, int32_t bw)
+{
+    for (int32_t r = 0; r < bh; ++r) {
+        uint32_t *out = rowAt(top, stride, y + r) + x;
+        for (int32_t k = 0; k < bw; k += 4)
+            store(out + k, _mm_load_si128((const __m128i *)&buffer[r][k]));
+    }
+}
+
 }
 
 void gatherWords(const unsigned char *base, intptr_t stepX, intptr_t stepY,
@@ -118,11 +129,7 @@ void gatherWords(const unsigned char *base, intptr_t stepX, intptr_t stepY,
                 readBlock<true>(q, next, stepX, bh, BX, buffer);
             else
                 readBlock<false>(q, next, stepX, bh, BX, buffer);
-            for (int32_t r = 0; r < bh; ++r) {
-                uint32_t *out = rowAt(top, stride, y + r) + x;
-                for (int32_t k = 0; k < BX; k += 4)
-                    store(out + k, _mm_load_si128((const __m128i *)&buffer[r][k]));
-            }
+            writeBlock(buffer, top, stride, y, x, bh, BX);
         }
         if (wB < w4) {
             int32_t bw = w4 - wB;
@@ -131,11 +138,7 @@ void gatherWords(const unsigned char *base, intptr_t stepX, intptr_t stepY,
                 readBlock<true>(q, q, stepX, bh, bw, buffer);
             else
                 readBlock<false>(q, q, stepX, bh, bw, buffer);
-            for (int32_t r = 0; r < bh; ++r) {
-                uint32_t *out = rowAt(top, stride, y + r) + wB;
-                for (int32_t k = 0; k < bw; k += 4)
-                    store(out + k, _mm_load_si128((const __m128i *)&buffer[r][k]));
-            }
+            writeBlock(buffer, top, stride, y, wB, bh, bw);
         }
     }
     // What the blocks leave: the columns from w4 on in every row, and the rows from h4 on
