@@ -50,6 +50,7 @@ struct Inputs {
     cv::Mat lut;                                  // the same tables for cv::LUT
     Ref exportBlock;                              // large enough for any export
     Ref binaryString;                             // the picture as PicturetoBinaryStringQRV gives it
+    std::map<std::string, Ref> filters;           // a set-up filter instance per operation
     size_t bytes() const { return size_t(size) * size_t(size) * 4; }
 };
 
@@ -77,15 +78,93 @@ cv::Mat matOf(const std::vector<uint32_t> &words, int size)
 using Args = std::function<std::vector<Value>(Inputs &)>;
 using Peer = std::function<void(Inputs &, cv::Mat &)>;
 
+using Setup = std::function<void(void *instance, Inputs &)>;
+
 struct Operation {
     const char *name;            // the row's label
-    const char *owner;           // "Picture" for the picture class, null for a global method
+    const char *owner;           // "Picture" for the picture class, a filter class, or null for a global method
     const char *declaration;
     Args args = nullptr;
     const char *peerName = nullptr;
     Peer peer = nullptr;
     bool samePixels = false;     // an exact permutation: its result must equal the peer's
+    Setup setup = nullptr;       // filter classes: prepares an instance once per size
 };
+
+// Filter instances: the source picture and the coefficients are set through the members
+// a program uses.
+void setSource(void *self, Inputs &in) { host->setProperty(self, "SourcePicture", Value::object(in.picture)); }
+
+const int kBinomial[5] = {1, 4, 6, 4, 1};  // the 5-tap kernel every filter uses, / 16
+
+void setupMatrix(void *self, Inputs &in)
+{
+    setSource(self, in);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            host->callSetter(self, "Matrix(x as integer, y as integer) as integer", {Value::integer(x), Value::integer(y)},
+                             Value::integer(kBinomial[x] * kBinomial[y]));
+    host->setProperty(self, "ScaleFactor", Value::real64(1.0 / 256));
+}
+
+const double kColourMatrix[3][3] = {{0.393, 0.769, 0.189}, {0.349, 0.686, 0.168}, {0.272, 0.534, 0.131}};
+
+void setupMatrix3D(void *self, Inputs &in)
+{
+    setSource(self, in);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            host->callSetter(self, "Matrix(x as integer, y as integer) as double", {Value::integer(x), Value::integer(y)},
+                             Value::real64(kColourMatrix[y][x]));
+}
+
+void setupConvolution(void *self, Inputs &in)
+{
+    setSource(self, in);
+    host->setProperty(self, "ValueCount", Value::integer(5));
+    for (int k = 0; k < 5; ++k) {
+        host->callSetter(self, "Hor(index as integer) as double", {Value::integer(k)}, Value::real64(kBinomial[k] / 16.0));
+        host->callSetter(self, "Ver(index as integer) as double", {Value::integer(k)}, Value::real64(kBinomial[k] / 16.0));
+    }
+}
+
+// An identity table, slightly darkened so that the interpolation has work to do.
+void setupLut3D(void *self, Inputs &in)
+{
+    setSource(self, in);
+    for (int r = 0; r < 18; ++r)
+        for (int g = 0; g < 18; ++g)
+            for (int b = 0; b < 18; ++b)
+                for (int x = 0; x < 3; ++x)
+                    host->callSetter(self, "Table(r as integer, g as integer, b as integer, x as integer) as double",
+                                     {Value::integer(r), Value::integer(g), Value::integer(b), Value::integer(x)},
+                                     Value::real64(0.9 * 17 * (x == 0 ? r : x == 1 ? g : b)));
+}
+
+void setupSepia(void *self, Inputs &in)
+{
+    setSource(self, in);
+    host->setProperty(self, "SepiaRed", Value::integer(40));
+    host->setProperty(self, "SepiaGreen", Value::integer(20));
+    host->setProperty(self, "SepiaBlue", Value::integer(-20));
+}
+
+cv::Mat binomialKernel2D()
+{
+    cv::Mat k(5, 5, CV_32F);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            k.at<float>(y, x) = float(kBinomial[x] * kBinomial[y]) / 256.0f;
+    return k;
+}
+
+cv::Mat binomialKernel1D()
+{
+    cv::Mat k(5, 1, CV_32F);
+    for (int i = 0; i < 5; ++i)
+        k.at<float>(i) = float(kBinomial[i]) / 16.0f;
+    return k;
+}
 
 std::vector<Value> none(Inputs &) { return {}; }
 std::vector<Value> picture(Inputs &in) { return {Value::object(in.picture)}; }
@@ -163,6 +242,30 @@ std::vector<Operation> operations()
         {"PicturetoBinaryStringQRV", nullptr, "PicturetoBinaryStringQRV(p as picture) as string", picture},
         {"BinaryStringtoPictureQRV", nullptr, "BinaryStringtoPictureQRV(data as String) as Picture",
          [](Inputs &in) { return std::vector<Value>{Value::object(in.binaryString)}; }},
+        {"PictureMatrixQRV 5x5", "PictureMatrixQRV", "Run as boolean", none, "cv::filter2D 5x5",
+         [](Inputs &in, cv::Mat &d) {
+             static const cv::Mat k = binomialKernel2D();
+             cv::filter2D(src(in), d, -1, k);
+         },
+         false, setupMatrix},
+        {"PictureMatrix3DQRV", "PictureMatrix3DQRV", "Run as boolean", none, "cv::transform",
+         [](Inputs &in, cv::Mat &d) {
+             cv::Mat m = cv::Mat::zeros(4, 4, CV_32F);
+             for (int y = 0; y < 3; ++y)
+                 for (int x = 0; x < 3; ++x)
+                     m.at<float>(2 - y, 2 - x) = float(kColourMatrix[y][x]);  // red first here, blue first there
+             cv::transform(src(in), d, m);
+         },
+         false, setupMatrix3D},
+        {"PictureConvolutionQRV 5", "PictureConvolutionQRV", "Run(channels as integer) as boolean",
+         [](Inputs &) { return std::vector<Value>{Value::integer(7)}; }, "cv::sepFilter2D 5",
+         [](Inputs &in, cv::Mat &d) {
+             static const cv::Mat k = binomialKernel1D();
+             cv::sepFilter2D(src(in), d, -1, k, k);
+         },
+         false, setupConvolution},
+        {"PictureLut3DQRV", "PictureLut3DQRV", "Run as boolean", none, nullptr, nullptr, false, setupLut3D},
+        {"PictureSepiaQRV", "PictureSepiaQRV", "Run as boolean", none, nullptr, nullptr, false, setupSepia},
         {"CopyRGBtoMemoryblock", "Picture", "CopyRGBtoMemoryblock(destination as memoryblock, offset as integer) as boolean",
          [](Inputs &in) { return std::vector<Value>{Value::object(in.exportBlock), Value::integer(0)}; }},
         {"CopyARGBtoMemoryblock", "Picture",
@@ -188,7 +291,7 @@ const Member *memberOf(const Operation &op)
 // dropped, as a program that discards the result would.
 void callOnce(const Operation &op, const Member &member, Inputs &in)
 {
-    void *self = op.owner ? in.picture.get() : nullptr;
+    void *self = op.setup ? in.filters[op.name].get() : op.owner ? in.picture.get() : nullptr;
     if (!op.args) {
         Variable red, blue, green, count;
         Result r = host->call(member, self, {Value::byref(red), Value::byref(blue), Value::byref(green), Value::byref(count)});
@@ -278,8 +381,9 @@ void writeResults(const std::string &path, const Collector &c, const std::vector
         << "same conditions. Memory-bound figures drift by a quarter between runs: compare "
         << "ratios, not times across runs.\n\n"
         << "- **ms**: the operation called through the reference host as a program calls it "
-        << "(declaration parsed into a call, result dropped), with the host leaving new "
+        << "(declaration parsed into a call, result dropped; filter classes: `Run` on an instance set up once, which drops the previous result first), with the host leaving new "
         << "pictures unfilled, so the figure is the plug-in's work.\n"
+        << "- **ns/pixel**: ms per pixel of the source picture.\n"
         << "- **+fill ms**: the same with the host's usual fill of every new picture.\n"
         << "- **× memcpy**: ms over `memcpy` of the picture's width × height × 4 bytes into a "
         << "buffer in use.\n"
@@ -287,11 +391,13 @@ void writeResults(const std::string &path, const Collector &c, const std::vector
         << "- **same pixels**: for exact permutations, whether the result equals the peer's "
         << "byte for byte.\n\n";
     for (int size : kSizes) {
-        double copy = c.medians.count(key("memcpy", size)) ? c.medians.at(key("memcpy", size)) : 0;
+        if (!c.medians.count(key("memcpy", size)))
+            continue;  // not run (a filter left this size out)
+        double copy = c.medians.at(key("memcpy", size));
         out << "## " << size << " × " << size << "\n\n"
             << "memcpy of " << (size_t(size) * size * 4 >> 10) << " KiB: " << format(copy, "%.3f") << " ms\n\n"
-            << "| operation | ms | +fill ms | × memcpy | peer | peer ms | × peer | same pixels |\n"
-            << "|---|---:|---:|---:|---|---:|---:|---|\n";
+            << "| operation | ms | ns/pixel | +fill ms | × memcpy | peer | peer ms | × peer | same pixels |\n"
+            << "|---|---:|---:|---:|---:|---|---:|---:|---|\n";
         for (const Row &r : rows) {
             auto it = c.medians.find(key(r.operation, size));
             if (it == c.medians.end())
@@ -299,6 +405,7 @@ void writeResults(const std::string &path, const Collector &c, const std::vector
             double ms = it->second;
             auto fill = c.medians.find(key(r.operation + " +fill", size));
             out << "| " << r.operation << " | " << format(ms, "%.3f") << " | "
+                << format(ms * 1e6 / (double(size) * size), "%.2f") << " | "
                 << (fill != c.medians.end() ? format(fill->second, "%.3f") : "") << " | "
                 << (copy > 0 ? format(ms / copy, "%.2f") : "") << " | ";
             auto peer = c.medians.find(key(r.peer, size));
@@ -404,6 +511,10 @@ int main(int argc, char **argv)
         Row row{op.name, op.peer ? op.peerName : "", ""};
         for (int size : kSizes) {
             Inputs *in = &inputs[size];
+            if (op.setup) {
+                in->filters[op.name] = host->newInstance(op.owner);
+                op.setup(in->filters[op.name].get(), *in);
+            }
             if (op.samePixels && size == kSizes[0])
                 row.identical = samePixels(op, *member, *in);
             for (bool fill : {false, true}) {
