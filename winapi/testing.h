@@ -27,6 +27,9 @@ QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *block);
 QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth);
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth);
 
+// LoadLibraryA answers "not found" for a library of this base name while hidden.
+QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
+
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);
 
