@@ -83,6 +83,8 @@ void entry_REALUnlockString(HostString s)
 HostObject entry_newMemoryBlock(int32_t size)
 {
     QRV_COUNT_ENTRY(newMemoryBlock);
+    if (h().failing("newMemoryBlock"))
+        return nullptr;
     return static_cast<HostObject>(h().newMemoryBlock(size).release());
 }
 
@@ -113,6 +115,8 @@ int32_t entry_memoryBlockGetSize(HostObject block)
 HostObject entry_PtrToMemoryBlock(void *address)
 {
     QRV_COUNT_ENTRY(PtrToMemoryBlock);
+    if (h().failing("PtrToMemoryBlock"))
+        return nullptr;
     if (!address)
         return nullptr;
     return static_cast<HostObject>(h().memoryBlockView(address).release());
@@ -121,6 +125,8 @@ HostObject entry_PtrToMemoryBlock(void *address)
 HostString entry_REALBuildString(const void *bytes, int32_t length)
 {
     QRV_COUNT_ENTRY(REALBuildString);
+    if (h().failing("REALBuildString"))
+        return nullptr;
     if (length < 0 || (length > 0 && !bytes))
         return nullptr;
     std::string_view view(static_cast<const char *>(bytes), static_cast<size_t>(length));
@@ -137,6 +143,8 @@ void entry_REALSetStringEncoding(HostString s, uint32_t encoding)
 HostObject entry_PluginNewInstance(const char *className)
 {
     QRV_COUNT_ENTRY(PluginNewInstance);
+    if (h().failing("PluginNewInstance"))
+        return nullptr;
     if (!className)
         return nullptr;
     return static_cast<HostObject>(h().newInstance(className).release());

@@ -2,6 +2,7 @@
 
 #include "host/call.h"
 #include "host/loader.h"
+#include "host/pictures.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -105,6 +106,7 @@ Host::Host(HostSettings settings) : settings_(std::move(settings))
     if (currentHost)
         throw HostError("only one host may exist at a time");
     currentHost = this;
+    installPictureAudit(*this);
 }
 
 Host::~Host()
@@ -200,6 +202,16 @@ void Host::resetCounters()
     lookups_.clear();
     for (auto &o : objects_)
         o.second.locks = o.second.unlocks = 0;
+}
+
+void Host::failNth(std::string_view entry, unsigned nth) { failIn_[std::string(entry)] = nth; }
+
+bool Host::failing(std::string_view entry)
+{
+    auto it = failIn_.find(entry);
+    if (it == failIn_.end() || it->second == 0)
+        return false;
+    return --it->second == 0;
 }
 
 void Host::violation(std::string what) { violations_.push_back(std::move(what)); }
@@ -606,10 +618,17 @@ void Host::callSetter(void *self, std::string_view declaration, const std::vecto
     }
     if (!found || !found->setter)
         throw HostError("no assignment form of \"" + std::string(declaration) + "\"");
-    auto w = words(*found, self, args, &value);
-    invokeWords(found->setter, w, Passing::None);
+    callSetter(*found, self, args, value);
+}
+
+void Host::callSetter(const Member &m, void *self, const std::vector<Value> &args, const Value &value)
+{
+    if (m.kind == Member::Property || m.kind == Member::Event || !m.setter)
+        throw HostError("no assignment form of \"" + m.declaration + "\"");
+    auto w = words(m, self, args, &value);
+    invokeWords(m.setter, w, Passing::None);
     for (auto &p : lockProblems())
-        violation("after assigning \"" + found->declaration + "\": " + p);
+        violation("after assigning \"" + m.declaration + "\": " + p);
 }
 
 static const Member *findProperty(const HostObjectInfo *i, std::string_view name)

@@ -183,6 +183,7 @@ public:
     Result callGlobal(std::string_view declaration, const std::vector<Value> &args = {});
     Result callMethod(void *self, std::string_view declaration, const std::vector<Value> &args = {});
     void callSetter(void *self, std::string_view declaration, const std::vector<Value> &args, const Value &value);
+    void callSetter(const Member &member, void *self, const std::vector<Value> &args, const Value &value);
     Result getProperty(void *self, std::string_view name);
     void setProperty(void *self, std::string_view name, const Value &value);
 
@@ -213,6 +214,12 @@ public:
     std::vector<std::string> auditProblems() const;  // violations, locks, live objects
     std::vector<std::string> lockProblems() const;   // locks that outlived a call
     uint64_t entryCalls(std::string_view entry) const;
+
+    // Failure injection: the nth call from now of an allocating entry (newPicture,
+    // newMemoryBlock, PluginNewInstance, REALBuildString, ...) answers nil; 0 turns it off.
+    // Every allocating entry asks `failing` before it allocates.
+    void failNth(std::string_view entry, unsigned nth);
+    bool failing(std::string_view entry);
     uint64_t lookups(std::string_view entry) const;
     void resetCounters();
 
@@ -249,6 +256,7 @@ private:
     std::vector<std::string> violations_;
     std::map<std::string, uint64_t, std::less<>> entryCalls_;
     std::map<std::string, uint64_t, std::less<>> lookups_;
+    std::map<std::string, unsigned, std::less<>> failIn_;
     uint32_t nextEventId_ = 1000;
     bool tearingDown_ = false;
 };

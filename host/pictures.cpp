@@ -1,39 +1,477 @@
-// Pictures, Graphics and DIBs as the host keeps them. Until pictures exist in this host,
-// each entry answers by its contract with "none": no picture, no description.
+// Pictures, Graphics and device contexts as the host keeps them (see host/pictures.h).
+#include "host/pictures.h"
+
 #include "host/entries.h"
+#include "platform/win32.h"
+#if !defined(_WIN32)
+#include "winapi/testing.h"
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+#include <string>
 
 namespace qrv {
 
 namespace {
 
-HostObject entry_newPicture(int32_t, int32_t, int32_t)
+constexpr uint32_t HEADER_BYTES = 40;
+constexpr int64_t MAX_PICTURE_BYTES = int64_t(1) << 28;  // 256 MiB of pixels at most
+
+struct GraphicsObject;
+
+struct PictureObject {
+    int32_t width = 0, height = 0, depth = 32;  // depth kPlainPicture: the plain kind
+    HGLOBAL block = nullptr;
+    std::vector<uint32_t> plain;                 // plain kind: top-down words
+    int32_t descriptionLocks = 0;
+    GraphicsObject *graphics = nullptr;          // owned: the picture holds its one reference
+};
+
+struct GraphicsObject {
+    PictureObject *picture = nullptr;            // cleared when the picture goes
+    HDC dc = nullptr;
+    HBITMAP section = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t *bits = nullptr;                    // top-down words of the section
+};
+
+std::set<PictureObject *> &livePictures()
+{
+    static std::set<PictureObject *> all;
+    return all;
+}
+
+int32_t strideOf(int32_t width, int32_t depth)
+{
+    int64_t bytes = int64_t(width) * depth / 8;
+    if ((int64_t(width) * depth) % 8)
+        ++bytes;  // a partial byte at the end of an indexed row still takes room
+    return static_cast<int32_t>((bytes + 3) & ~int64_t(3));
+}
+
+uint32_t tableEntries(int32_t depth) { return depth <= 8 ? (1u << depth) : 0; }
+
+// The fixed palettes of the indexed depths.
+std::vector<uint32_t> fixedPalette(int32_t depth)
+{
+    std::vector<uint32_t> p;
+    switch (depth) {
+    case 1: p = {0x000000, 0xFFFFFF}; break;
+    case 2: p = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF}; break;
+    case 4:
+        p = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+             0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        break;
+    case 8:
+        for (uint32_t r = 0; r < 6; ++r)
+            for (uint32_t g = 0; g < 6; ++g)
+                for (uint32_t b = 0; b < 6; ++b)
+                    p.push_back((r * 51) << 16 | (g * 51) << 8 | (b * 51));
+        for (uint32_t i = 0; i < 40; ++i) {
+            uint32_t v = (i * 255 + 19) / 39;
+            p.push_back(v << 16 | v << 8 | v);
+        }
+        break;
+    }
+    return p;
+}
+
+size_t nearest(const std::vector<uint32_t> &palette, uint32_t colour)
+{
+    size_t best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        int64_t d = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int64_t c = int64_t((colour >> shift) & 0xFF) - int64_t((palette[i] >> shift) & 0xFF);
+            d += c * c;
+        }
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// A locked view of a DIB picture's block, for the host's own short accesses.
+struct DibView {
+    HGLOBAL block;
+    unsigned char *base;
+    explicit DibView(HGLOBAL b) : block(b), base(static_cast<unsigned char *>(GlobalLock(b))) {}
+    ~DibView() { if (base) GlobalUnlock(block); }
+    DibView(const DibView &) = delete;
+    DibView &operator=(const DibView &) = delete;
+    RGBQUAD *table() const { return reinterpret_cast<RGBQUAD *>(base + HEADER_BYTES); }
+};
+
+unsigned char *bottomRow(const DibView &v, int32_t depth)
+{
+    return v.base + HEADER_BYTES + tableEntries(depth) * 4;
+}
+
+std::vector<uint32_t> readTable(const DibView &v, int32_t depth)
+{
+    std::vector<uint32_t> t(tableEntries(depth));
+    for (size_t i = 0; i < t.size(); ++i) {
+        const RGBQUAD &q = v.table()[i];
+        t[i] = uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+    }
+    return t;
+}
+
+// Top-down words of the picture as it is stored now.
+std::vector<uint32_t> storedWords(const PictureObject &p)
+{
+    if (p.depth == kPlainPicture)
+        return p.plain;
+    std::vector<uint32_t> words(size_t(p.width) * size_t(p.height));
+    DibView v(p.block);
+    if (!v.base)
+        throw HostError("a picture's pixel block cannot be locked");
+    std::vector<uint32_t> table = readTable(v, p.depth);
+    int32_t stride = strideOf(p.width, p.depth);
+    unsigned char *bottom = bottomRow(v, p.depth);
+    for (int32_t y = 0; y < p.height; ++y) {
+        const unsigned char *row = bottom + size_t(p.height - 1 - y) * stride;
+        uint32_t *out = &words[size_t(y) * p.width];
+        switch (p.depth) {
+        case 32: std::memcpy(out, row, size_t(p.width) * 4); break;
+        case 24:
+            for (int32_t x = 0; x < p.width; ++x)
+                out[x] = uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
+            break;
+        default: {
+            int32_t perByte = 8 / p.depth;
+            uint32_t mask = (1u << p.depth) - 1;
+            for (int32_t x = 0; x < p.width; ++x) {
+                int shift = 8 - p.depth * (x % perByte + 1);
+                out[x] = table[(row[x / perByte] >> shift) & mask];
+            }
+        }
+        }
+    }
+    return words;
+}
+
+// Stores top-down words into the picture in its own form; indexed pictures take the
+// nearest entry of their colour table.
+void storeWords(PictureObject &p, const std::vector<uint32_t> &words)
+{
+    if (p.depth == kPlainPicture) {
+        for (size_t i = 0; i < words.size(); ++i)
+            p.plain[i] = words[i] & 0x00FFFFFF;
+        return;
+    }
+    DibView v(p.block);
+    if (!v.base)
+        throw HostError("a picture's pixel block cannot be locked");
+    std::vector<uint32_t> table = readTable(v, p.depth);
+    int32_t stride = strideOf(p.width, p.depth);
+    unsigned char *bottom = bottomRow(v, p.depth);
+    for (int32_t y = 0; y < p.height; ++y) {
+        unsigned char *row = bottom + size_t(p.height - 1 - y) * stride;
+        const uint32_t *in = &words[size_t(y) * p.width];
+        switch (p.depth) {
+        case 32: std::memcpy(row, in, size_t(p.width) * 4); break;
+        case 24:
+            for (int32_t x = 0; x < p.width; ++x) {
+                row[3 * x] = in[x] & 0xFF;
+                row[3 * x + 1] = (in[x] >> 8) & 0xFF;
+                row[3 * x + 2] = (in[x] >> 16) & 0xFF;
+            }
+            break;
+        default: {
+            std::memset(row, 0, size_t(stride));
+            int32_t perByte = 8 / p.depth;
+            size_t lastIndex = SIZE_MAX;
+            uint32_t lastColour = 0;
+            for (int32_t x = 0; x < p.width; ++x) {
+                uint32_t colour = in[x] & 0x00FFFFFF;
+                if (lastIndex == SIZE_MAX || colour != lastColour) {
+                    lastIndex = nearest(table, colour);
+                    lastColour = colour;
+                }
+                int shift = 8 - p.depth * (x % perByte + 1);
+                row[x / perByte] = static_cast<unsigned char>(row[x / perByte] | (lastIndex << shift));
+            }
+        }
+        }
+    }
+}
+
+// The DC's section mirrors the picture; see host/pictures.h.
+void pullFromGraphics(PictureObject &p)
+{
+    GraphicsObject *g = p.graphics;
+    if (!g || !g->bits)
+        return;
+    GdiFlush();
+    storeWords(p, std::vector<uint32_t>(g->bits, g->bits + size_t(p.width) * size_t(p.height)));
+}
+
+void pushToGraphics(PictureObject &p)
+{
+    GraphicsObject *g = p.graphics;
+    if (!g || !g->bits)
+        return;
+    GdiFlush();
+    std::vector<uint32_t> words = storedWords(p);
+    std::memcpy(g->bits, words.data(), words.size() * 4);
+}
+
+void destroyGraphics(GraphicsObject *g)
+{
+    if (g->picture) {
+        pullFromGraphics(*g->picture);
+        g->picture->graphics = nullptr;
+    }
+    if (g->dc) {
+        SelectObject(g->dc, g->previous);
+        DeleteObject(g->section);
+        DeleteDC(g->dc);
+    }
+    delete g;
+}
+
+void destroyPicture(PictureObject *p)
+{
+    livePictures().erase(p);
+    if (GraphicsObject *g = p->graphics) {
+        pullFromGraphics(*p);
+        g->picture = nullptr;
+        p->graphics = nullptr;
+        Host *h = Host::currentOrNull();
+        if (h && h->isLive(g))
+            h->release(g);
+    }
+    if (p->block)
+        GlobalFree(p->block);
+    delete p;
+}
+
+Ref adoptPicture(Host &host, PictureObject *p)
+{
+    livePictures().insert(p);
+    HostObjectInfo i;
+    i.kind = ObjectKind::Picture;
+    i.destroy = [p] { destroyPicture(p); };
+    return Ref(host.adopt(p, std::move(i)));
+}
+
+bool acceptableSize(int32_t width, int32_t height, int32_t depth)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    int32_t bits = depth == kPlainPicture ? 32 : depth;
+    return int64_t(strideOf(width, bits)) * height <= MAX_PICTURE_BYTES;
+}
+
+bool knownDepth(int32_t depth)
+{
+    return std::find(std::begin(kPictureDepths), std::end(kPictureDepths), depth) != std::end(kPictureDepths);
+}
+
+// A picture with the given colour table (indexed depths), every pixel index 0 or the
+// word `fill`.
+PictureObject *makeObject(int32_t width, int32_t height, int32_t depth, const std::vector<uint32_t> &table,
+                          uint32_t fill)
+{
+    auto p = std::make_unique<PictureObject>();
+    p->width = width;
+    p->height = height;
+    p->depth = depth;
+    if (depth == kPlainPicture) {
+        p->plain.assign(size_t(width) * size_t(height), fill & 0x00FFFFFF);
+        return p.release();
+    }
+    int32_t stride = strideOf(width, depth);
+    size_t bytes = HEADER_BYTES + tableEntries(depth) * 4 + size_t(stride) * size_t(height);
+    p->block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (!p->block)
+        return nullptr;
+    {
+        DibView v(p->block);
+        if (!v.base) {
+            GlobalFree(p->block);
+            return nullptr;
+        }
+        BITMAPINFOHEADER h{};
+        h.biSize = HEADER_BYTES;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(depth);
+        h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(size_t(stride) * size_t(height));
+        std::memcpy(v.base, &h, sizeof h);
+        for (size_t i = 0; i < table.size() && i < tableEntries(depth); ++i) {
+            RGBQUAD q{static_cast<BYTE>(table[i]), static_cast<BYTE>(table[i] >> 8), static_cast<BYTE>(table[i] >> 16), 0};
+            v.table()[i] = q;
+        }
+    }
+    if (depth > 8)
+        storeWords(*p, std::vector<uint32_t>(size_t(width) * size_t(height), fill));
+    return p.release();  // indexed pictures: every index 0 already
+}
+
+PictureObject *pictureOf(const void *object)
+{
+    Host *h = Host::currentOrNull();
+    if (!h || !object)
+        return nullptr;
+    const HostObjectInfo *i = h->info(object);
+    if (!i || i->kind != ObjectKind::Picture)
+        return nullptr;
+    return static_cast<PictureObject *>(const_cast<void *>(object));
+}
+
+PictureObject *checkedPicture(HostObject object, const char *entry)
+{
+    PictureObject *p = pictureOf(object);
+    if (!p && object)
+        Host::current().violation(std::string(entry) + " on an object that is not a picture");
+    return p;
+}
+
+GraphicsObject *graphicsOf(const void *object)
+{
+    Host *h = Host::currentOrNull();
+    if (!h || !object)
+        return nullptr;
+    const HostObjectInfo *i = h->info(object);
+    if (!i || i->kind != ObjectKind::Graphics)
+        return nullptr;
+    return static_cast<GraphicsObject *>(const_cast<void *>(object));
+}
+
+Ref newPictureRef(Host &host, int32_t width, int32_t height, int32_t depth)
+{
+    if (!knownDepth(depth) || !acceptableSize(width, height, depth))
+        return Ref();
+    std::vector<uint32_t> table = fixedPalette(depth);
+    if (!table.empty())
+        table[0] = kPictureFill;
+    PictureObject *p = makeObject(width, height, depth, table, kPictureFill);
+    return p ? adoptPicture(host, p) : Ref();
+}
+
+HostObject entry_newPicture(int32_t width, int32_t height, int32_t depth)
 {
     QRV_COUNT_ENTRY(newPicture);
-    return nullptr;
+    if (depth == kPlainPicture)
+        return nullptr;  // the plain kind is the host's own; plug-ins ask for depths
+    return static_cast<HostObject>(newPictureRef(Host::current(), width, height, depth).release());
 }
 
-void entry_lockPictureDescription(HostObject, PictureDescription *)
+void entry_lockPictureDescription(HostObject picture, PictureDescription *d)
 {
     QRV_COUNT_ENTRY(lockPictureDescription);
+    PictureObject *p = checkedPicture(picture, "lockPictureDescription");
+    if (!p || !d)
+        return;
+    if (p->descriptionLocks++ == 0)
+        pullFromGraphics(*p);
+    std::memset(d, 0, sizeof *d);
+    if (p->depth == kPlainPicture) {
+        d->type = kPlainPictureType;
+        d->handle = p->plain.data();
+    } else {
+        d->type = QRV_PICTURE_DIB;
+        d->handle = p->block;
+    }
+    d->width = p->width;
+    d->height = p->height;
 }
 
-void entry_unlockPictureDescription(HostObject) { QRV_COUNT_ENTRY(unlockPictureDescription); }
+void entry_unlockPictureDescription(HostObject picture)
+{
+    QRV_COUNT_ENTRY(unlockPictureDescription);
+    PictureObject *p = checkedPicture(picture, "unlockPictureDescription");
+    if (!p)
+        return;
+    if (p->descriptionLocks == 0) {
+        Host::current().violation("unlockPictureDescription on a picture whose description is not locked");
+        return;
+    }
+    if (--p->descriptionLocks == 0)
+        pushToGraphics(*p);
+}
 
-HostObject entry_pluginPictureGraphicsGetter(HostObject)
+HostObject entry_pluginPictureGraphicsGetter(HostObject picture)
 {
     QRV_COUNT_ENTRY(pluginPictureGraphicsGetter);
-    return nullptr;
+    PictureObject *p = checkedPicture(picture, "pluginPictureGraphicsGetter");
+    if (!p)
+        return nullptr;
+    if (!p->graphics) {
+        auto *g = new GraphicsObject;
+        g->picture = p;
+        HostObjectInfo i;
+        i.kind = ObjectKind::Graphics;
+        i.destroy = [g] { destroyGraphics(g); };
+        p->graphics = g;
+        Host::current().adopt(g, std::move(i));  // the picture holds this reference
+    }
+    return reinterpret_cast<HostObject>(p->graphics);  // borrowed: the picture keeps it
 }
 
-void *entry_REALGraphicsDC(HostObject)
+void *entry_REALGraphicsDC(HostObject graphics)
 {
     QRV_COUNT_ENTRY(REALGraphicsDC);
-    return nullptr;
+    GraphicsObject *g = graphicsOf(graphics);
+    if (!g) {
+        if (graphics)
+            Host::current().violation("REALGraphicsDC on an object that is not a Graphics");
+        return nullptr;
+    }
+    if (!g->dc && g->picture) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = HEADER_BYTES;
+        info.bmiHeader.biWidth = g->picture->width;
+        info.bmiHeader.biHeight = -g->picture->height;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP section = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        if (!section || !bits) {
+            if (dc)
+                DeleteDC(dc);
+            return nullptr;
+        }
+        g->dc = dc;
+        g->section = section;
+        g->previous = SelectObject(dc, section);
+        g->bits = static_cast<uint32_t *>(bits);
+        pushToGraphics(*g->picture);
+    }
+    return g->dc;
 }
 
-void entry_drawPicturePrimitive(void *, HostObject, const HostRect *, int32_t)
+void entry_drawPicturePrimitive(void *dc, HostObject picture, const HostRect *r, int32_t)
 {
     QRV_COUNT_ENTRY(drawPicturePrimitive);
+    PictureObject *p = checkedPicture(picture, "drawPicturePrimitive");
+    if (!p || !dc || !r)
+        return;
+    pullFromGraphics(*p);
+    std::vector<uint32_t> words = storedWords(*p);
+    for (uint32_t &w : words)
+        w &= 0x00FFFFFF;  // drawing carries colours, not the fourth byte
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = HEADER_BYTES;
+    info.bmiHeader.biWidth = p->width;
+    info.bmiHeader.biHeight = -p->height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(static_cast<HDC>(dc), r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, p->width,
+                  p->height, words.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 HostObject entry_REALBuildPictureFromDIB(void *, HostBool)
@@ -50,6 +488,89 @@ HostObject entry_REALBuildPictureFromGWorld(void *, HostBool)
 
 void entry_REALenterMovies() { QRV_COUNT_ENTRY(REALenterMovies); }
 
+}
+
+Ref newPicture(Host &host, int32_t width, int32_t height, int32_t depth)
+{
+    return newPictureRef(host, width, height, depth);
+}
+
+Ref makePicture(Host &host, int32_t width, int32_t height, const std::vector<uint32_t> &pixels, int32_t depth)
+{
+    if (!knownDepth(depth) || !acceptableSize(width, height, depth))
+        throw HostError("makePicture: no picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " at depth " + std::to_string(depth));
+    if (pixels.size() != size_t(width) * size_t(height))
+        throw HostError("makePicture: " + std::to_string(pixels.size()) + " pixels for " + std::to_string(width) +
+                        " x " + std::to_string(height));
+    std::vector<uint32_t> table;
+    if (depth >= 1 && depth <= 8) {
+        for (uint32_t w : pixels) {
+            uint32_t c = w & 0x00FFFFFF;
+            if (std::find(table.begin(), table.end(), c) == table.end()) {
+                table.push_back(c);
+                if (table.size() > tableEntries(depth))
+                    break;
+            }
+        }
+        if (table.size() > tableEntries(depth))
+            table = fixedPalette(depth);
+    }
+    PictureObject *p = makeObject(width, height, depth, table, 0);
+    if (!p)
+        throw HostError("makePicture: out of memory");
+    Ref ref = adoptPicture(host, p);
+    storeWords(*p, pixels);
+    return ref;
+}
+
+std::vector<uint32_t> pictureWords(Host &, const void *picture)
+{
+    PictureObject *p = pictureOf(picture);
+    if (!p)
+        throw HostError("pictureWords: not a picture");
+    pullFromGraphics(*p);
+    return storedWords(*p);
+}
+
+bool isPicture(const Host &host, const void *picture)
+{
+    const HostObjectInfo *i = host.info(picture);
+    return i && i->kind == ObjectKind::Picture;
+}
+
+PictureState pictureState(Host &, const void *picture)
+{
+    PictureObject *p = pictureOf(picture);
+    if (!p)
+        throw HostError("pictureState: not a picture");
+    PictureState s;
+    s.width = p->width;
+    s.height = p->height;
+    s.depth = p->depth;
+    s.descriptionLocks = p->descriptionLocks;
+    s.block = p->block;
+    s.hasGraphics = p->graphics != nullptr;
+    return s;
+}
+
+void installPictureAudit(Host &host)
+{
+    host.lockAuditors.push_back([](std::vector<std::string> &problems) {
+        for (PictureObject *p : livePictures()) {
+            if (p->descriptionLocks > 0)
+                problems.push_back("a picture description is still locked (" + std::to_string(p->descriptionLocks) +
+                                   " lock(s))");
+#if defined(_WIN32)
+            if (p->block && (GlobalFlags(p->block) & GMEM_LOCKCOUNT))
+                problems.push_back("a picture's pixel block is still locked");
+#endif
+        }
+#if !defined(_WIN32)
+        if (size_t n = qrvwinLockedGlobalBlocks())
+            problems.push_back(std::to_string(n) + " global memory block(s) still locked");
+#endif
+    });
 }
 
 void addPictureEntries(Host::EntryTable &t)

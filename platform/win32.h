@@ -55,16 +55,62 @@ QRV_WIN32_API void WINAPI OutputDebugStringA(LPCSTR text);
 QRV_WIN32_API void WINAPI DebugBreak(void);
 QRV_WIN32_API BOOL WINAPI IsDebuggerPresent(void);
 
-// GDI and USER: device contexts, device bitmaps, packed-DIB headers, palettes, the display.
-typedef HANDLE HDC;
-typedef HANDLE HGDIOBJ;
-typedef HANDLE HBITMAP;
-typedef HANDLE HPALETTE;
-typedef HANDLE HWND;
-typedef HANDLE HMODULE;
-typedef HANDLE HINSTANCE;
+QRV_WIN32_API UINT WINAPI GlobalFlags(HGLOBAL block);  // low byte: the lock count
+#define GMEM_LOCKCOUNT 0x00FF
+
+// GDI. A device context (HDC) has at most one bitmap selected into it; a bitmap is a
+// pixel surface (top-row address, width, height, stride, bit count). Memory DCs start
+// with a 1 x 1 monochrome stock bitmap selected, as on Windows. The stand-in's model of
+// both lives in winapi/gdi.h; its test interface in winapi/testing.h.
+typedef void *HGDIOBJ;
+typedef struct QrvwinDC *HDC;
+typedef struct QrvwinBitmap *HBITMAP;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;          // positive: bottom-up rows; negative: top-down
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER;
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO;
+
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+#define SRCCOPY 0x00CC0020
+
+QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC dc);
+QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc);
+QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object);
+QRV_WIN32_API BOOL WINAPI GdiFlush(void);
+// 32-bit BI_RGB sections only, so far.
+QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
+                                              HANDLE section, DWORD offset);
+// 32-bit BI_RGB sources with SRCCOPY into a 32-bit surface, nearest-pixel stretching,
+// clipped to the surface. Answers the number of rows drawn, 0 when nothing was.
+QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
+                                       int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
+                                       DWORD rop);
+
+// Device bitmaps, palettes and the display (screen capture, device bitmaps of pictures).
+typedef struct QrvwinPalette *HPALETTE;
+typedef struct HWND__ *HWND;
 typedef void *LPCVOID;
-typedef int (*FARPROC)(void);
 
 typedef struct tagRECT {
     LONG left, top, right, bottom;
@@ -80,20 +126,6 @@ typedef struct tagBITMAP {
     LPVOID bmBits;
 } BITMAP;
 
-typedef struct tagBITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-} BITMAPINFOHEADER;
-
 typedef struct tagBITMAPCOREHEADER {
     DWORD bcSize;
     WORD bcWidth;
@@ -102,17 +134,11 @@ typedef struct tagBITMAPCOREHEADER {
     WORD bcBitCount;
 } BITMAPCOREHEADER;
 
-typedef struct tagRGBQUAD {
-    BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
-} RGBQUAD;
-
-typedef struct tagBITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
-} BITMAPINFO;
-
 typedef struct tagPALETTEENTRY {
-    BYTE peRed, peGreen, peBlue, peFlags;
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
 } PALETTEENTRY;
 
 typedef struct tagLOGPALETTE {
@@ -125,38 +151,34 @@ typedef struct tagLOGPALETTE {
 #define VERTRES 10
 #define BITSPIXEL 12
 #define PLANES 14
-#define SRCCOPY 0x00CC0020u
-#define BI_RGB 0
 #define BI_BITFIELDS 3
-#define DIB_RGB_COLORS 0
 #define CBM_INIT 4
 #define DEFAULT_PALETTE 15
 
 QRV_WIN32_API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void *init);
-QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC dc);
-QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc);
 QRV_WIN32_API HDC WINAPI GetDC(HWND window);
 QRV_WIN32_API int WINAPI ReleaseDC(HWND window, HDC dc);
 QRV_WIN32_API int WINAPI GetDeviceCaps(HDC dc, int index);
 QRV_WIN32_API HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
-QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
-QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object);
 QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int index);
 QRV_WIN32_API int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);
-QRV_WIN32_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source,
-                                 int sx, int sy, DWORD rop);
-QRV_WIN32_API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits,
-                                   BITMAPINFO *info, UINT usage);
-QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init,
-                                            LPCVOID bits, const BITMAPINFO *info, UINT usage);
+QRV_WIN32_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
+                                 DWORD rop);
+QRV_WIN32_API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info,
+                                   UINT usage);
+QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, LPCVOID bits,
+                                            const BITMAPINFO *info, UINT usage);
 QRV_WIN32_API HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette);
 QRV_WIN32_API HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 QRV_WIN32_API UINT WINAPI RealizePalette(HDC dc);
-QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY *out);
+QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY *entries);
 QRV_WIN32_API BOOL WINAPI PaintDesktop(HDC dc);
 QRV_WIN32_API BOOL WINAPI IsRectEmpty(const RECT *rect);
 
-// Libraries, for optional components found at run time.
+// Libraries found at run time (QuickTime).
+typedef void *HMODULE;
+typedef void *HINSTANCE;
+typedef int (*FARPROC)(void);
 QRV_WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR name);
 QRV_WIN32_API FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 QRV_WIN32_API BOOL WINAPI FreeLibrary(HMODULE module);

@@ -197,3 +197,14 @@ TEST(Declarations, ParseTheHostLanguageForms)
     for (const char *bad : {"", "(x as integer)", "F(x integer)", "F(x as integer", "F as", " F"})
         EXPECT_FALSE(parseDeclaration(bad)) << bad;
 }
+
+TEST(FailureInjection, TheNthAllocationAnswersNilOnce)
+{
+    Host host;
+    host.load(test::plugin("QRVTestFixture"));
+    host.failNth("PluginNewInstance", 2);
+    EXPECT_NE(host.callGlobal("NewFixtureCounter as FixtureCounter").get(), nullptr);
+    EXPECT_EQ(host.callGlobal("NewFixtureCounter as FixtureCounter").get(), nullptr);
+    EXPECT_NE(host.callGlobal("NewFixtureCounter as FixtureCounter").get(), nullptr);
+    EXPECT_CLEAN_AUDIT(host);
+}

@@ -21,4 +21,80 @@ std::string auditText(const Host &host)
     return text;
 }
 
+namespace {
+
+struct Letter {
+    char letter;
+    uint32_t colour;
+};
+
+const Letter LETTERS[] = {
+    {'k', 0x000000}, {'w', 0xFFFFFF}, {'r', 0xFF0000}, {'g', 0x00FF00}, {'b', 0x0000FF},
+    {'c', 0x00FFFF}, {'m', 0xFF00FF}, {'y', 0xFFFF00}, {'o', 0xFF8000}, {'p', 0x800080},
+    {'s', 0xC0C0C0}, {'d', 0x404040}, {'n', 0x000080}, {'e', 0x808000}, {'.', kPictureFill},
+};
+
+}
+
+uint32_t letterColour(char letter)
+{
+    for (auto &l : LETTERS)
+        if (l.letter == letter)
+            return l.colour;
+    throw HostError(std::string("no colour letter '") + letter + "'");
+}
+
+Ref pictureFromText(Host &host, std::string_view rows, int32_t depth)
+{
+    std::vector<uint32_t> pixels;
+    int32_t width = -1, height = 0, column = 0;
+    auto endRow = [&] {
+        if (column == 0)
+            return;
+        if (width >= 0 && column != width)
+            throw HostError("picture text rows differ in length");
+        width = column;
+        column = 0;
+        ++height;
+    };
+    for (char c : rows) {
+        if (c == ' ' || c == '\n') {
+            endRow();
+            continue;
+        }
+        pixels.push_back(letterColour(c));
+        ++column;
+    }
+    endRow();
+    return makePicture(host, width, height, pixels, depth);
+}
+
+std::string pictureText(Host &host, const void *picture)
+{
+    PictureState s = pictureState(host, picture);
+    std::vector<uint32_t> words = pictureWords(host, picture);
+    std::string text;
+    for (int32_t y = 0; y < s.height; ++y) {
+        if (y)
+            text += ' ';
+        for (int32_t x = 0; x < s.width; ++x) {
+            uint32_t c = words[size_t(y) * s.width + x] & 0x00FFFFFF;
+            char letter = '?';
+            for (auto &l : LETTERS)
+                if (l.colour == c) {
+                    letter = l.letter;
+                    break;
+                }
+            text += letter;
+        }
+    }
+    return text;
+}
+
+std::string pictureSize(Host &host, const void *picture)
+{
+    PictureState s = pictureState(host, picture);
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
 }

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qrv::test {
 
@@ -14,6 +18,20 @@ std::string plugin(const std::string &name);
 
 // Everything that is wrong with the host's state, one line each; empty when clean.
 std::string auditText(const Host &host);
+
+// Pictures written as text: rows separated by spaces, one letter a pixel.
+//   k black 000000   w white FFFFFF   r red FF0000    g green 00FF00   b blue 0000FF
+//   c cyan 00FFFF    m magenta FF00FF  y yellow FFFF00 o orange FF8000  p purple 800080
+//   s silver C0C0C0  d dark 404040     n navy 000080   e olive 808000
+//   .  the colour of every new picture (kPictureFill)
+// "rgb wkb" is 3 x 2: red, green, blue on top; white, black, blue below.
+uint32_t letterColour(char letter);
+Ref pictureFromText(Host &host, std::string_view rows, int32_t depth = 32);
+// The picture as such text, from the low 24 bits of each pixel; '?' for a colour without
+// a letter.
+std::string pictureText(Host &host, const void *picture);
+// Width x height of a picture, as "7x5".
+std::string pictureSize(Host &host, const void *picture);
 
 }
 

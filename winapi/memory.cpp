@@ -120,6 +120,12 @@ QRV_WIN32_API SIZE_T WINAPI GlobalSize(HGLOBAL handle)
     return b ? b->size : 0;
 }
 
+QRV_WIN32_API UINT WINAPI GlobalFlags(HGLOBAL handle)
+{
+    Block *b = find(handle);
+    return b ? (b->locks & GMEM_LOCKCOUNT) : 0x8000 /* GMEM_INVALID_HANDLE */;
+}
+
 QRV_WINAPI_TEST size_t qrvwinLiveGlobalBlocks(void) { return blocks().size(); }
 
 QRV_WINAPI_TEST size_t qrvwinLockedGlobalBlocks(void)

@@ -27,6 +27,21 @@ QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *block);
 QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth);
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth);
 
+// GDI model (winapi/gdi.h): device contexts with one selected bitmap each, bitmaps as
+// pixel surfaces. A surface is addressed from its top row: row y starts at
+// top + y * stride (stride negative for bottom-up memory); pixels are 32-bit words
+// 0xXXRRGGBB. Drawing functions write into the surface of the DC's selected bitmap.
+struct QrvwinSurface {
+    unsigned char *top;
+    int32_t width, height, stride, bitCount;
+};
+// The 32-bit surface selected into `dc`; 0 when there is none.
+QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out);
+// A bitmap (HBITMAP) over memory the caller keeps; DeleteObject does not free it.
+QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride);
+QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
+QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
+
 // LoadLibraryA answers "not found" for a library of this base name while hidden.
 QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
 

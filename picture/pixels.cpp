@@ -1,0 +1,231 @@
+// SourcePixels, TargetPixels and the 32-bit copy.
+#include "picture/pixels.h"
+
+#include "platform/win32.h"
+
+#include <string.h>
+
+namespace {
+
+const uint32_t DIB_HEADER_BYTES = 40;
+const int32_t LARGEST_DRAWN_SIDE = 32767;  // the host's drawing rectangle holds 16-bit values
+
+uint16_t headerBitCount(const unsigned char *header)
+{
+    uint16_t v;
+    memcpy(&v, header + 14, 2);
+    return v;
+}
+
+uint32_t headerCompression(const unsigned char *header)
+{
+    uint32_t v;
+    memcpy(&v, header + 16, 4);
+    return v;
+}
+
+// Row stride of a DIB: width x bits / 8, rounded up to 4 bytes. Zero when the rows of
+// `height` would not fit the block of `blockBytes` (or 32 bits), so nothing past the
+// block's end is ever addressed.
+int32_t checkedStride(int32_t width, int32_t height, uint32_t bitCount, SIZE_T blockBytes)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    int64_t stride = ((int64_t)width * bitCount / 8 + 3) & ~(int64_t)3;
+    int64_t needed = DIB_HEADER_BYTES + stride * height;
+    if (stride <= 0 || needed > 0x7FFFFFFF || (uint64_t)needed > (uint64_t)blockBytes)
+        return 0;
+    return (int32_t)stride;
+}
+
+}
+
+bool lockDescription(HostObject picture, PictureDescription *d)
+{
+    memset(d, 0, sizeof *d);
+    if (!picture || !host::bind_lockPictureDescription())
+        return false;
+    host::lockPictureDescription(picture, d);
+    return true;
+}
+
+namespace {
+
+// Steps 1 to 5 of the lock: succeeds only for a directly addressable picture.
+bool lockDirect(SourcePixels *s, HostObject picture)
+{
+    memset(s, 0, sizeof *s);
+    if (!lockDescription(picture, &s->description))
+        return false;
+    s->locked = picture;
+    void *block = s->description.handle;
+    unsigned char *base = 0;
+    if (s->description.type == QRV_PICTURE_DIB && block) {
+        base = (unsigned char *)GlobalLock(block);
+        if (base && headerBitCount(base) == 32) {
+            int32_t stride = checkedStride(s->description.width, s->description.height, 32, GlobalSize(block));
+            if (stride) {
+                s->depth = 32;
+                s->width = s->description.width;
+                s->height = s->description.height;
+                s->stride = stride;
+                s->bits = base + DIB_HEADER_BYTES;
+                s->top = s->bits + (intptr_t)stride * (s->height - 1);
+                host::REALLockObject(picture);
+                s->held = picture;
+                return true;
+            }
+        }
+    }
+    if (base)
+        GlobalUnlock(block);
+    host::unlockPictureDescription(picture);
+    memset(s, 0, sizeof *s);
+    return false;
+}
+
+}
+
+bool lockSourcePixels(SourcePixels *s, HostObject picture)
+{
+    if (lockDirect(s, picture))
+        return true;
+    if (!picture)
+        return false;
+    HostObject copy = copyPicture32(picture);
+    if (!copy)
+        return false;
+    bool locked = lockDirect(s, copy);
+    // After a successful lock only the record's reference keeps the copy alive.
+    host::REALUnlockObject(copy);
+    return locked;
+}
+
+void releaseSourcePixels(SourcePixels *s)
+{
+    if (s->locked) {
+        if (s->description.type == QRV_PICTURE_DIB && s->description.handle)
+            GlobalUnlock(s->description.handle);
+        host::unlockPictureDescription(s->locked);
+        s->locked = 0;
+    }
+    if (s->held) {
+        host::REALUnlockObject(s->held);
+        s->held = 0;
+    }
+    s->top = s->bits = 0;
+}
+
+HostObject copyPicture32(HostObject picture)
+{
+    if (!picture)
+        return 0;
+    PictureDescription d;
+    if (!lockDescription(picture, &d))
+        return 0;
+    HostObject copy = 0;
+    // Pictures the 16-bit rectangle cannot describe are not copied: a partial copy would
+    // be a wrong picture.
+    if (d.width > 0 && d.height > 0 && d.width <= LARGEST_DRAWN_SIDE && d.height <= LARGEST_DRAWN_SIDE)
+        copy = host::newPicture(d.width, d.height, 32);
+    if (copy) {
+        HostObject graphics = host::pluginPictureGraphicsGetter(copy);
+        void *dc = graphics ? host::REALGraphicsDC(graphics) : 0;
+        if (dc && host::bind_drawPicturePrimitive()) {
+            HostRect r;
+            r.top = 0;
+            r.left = 0;
+            r.bottom = (int16_t)d.height;
+            r.right = (int16_t)d.width;
+            host::drawPicturePrimitive(dc, picture, &r, 0);
+        } else {
+            host::REALUnlockObject(copy);  // an undrawn copy is no copy
+            copy = 0;
+        }
+    }
+    host::unlockPictureDescription(picture);
+    return copy;
+}
+
+bool createTargetPixels(TargetPixels *t, int32_t width, int32_t height)
+{
+    memset(t, 0, sizeof *t);
+    if (width <= 0 || height <= 0)
+        return false;
+    t->picture = host::newPicture(width, height, 32);
+    if (!t->picture)
+        return false;
+    PictureDescription d;
+    t->descriptionLocked = lockDescription(t->picture, &d);
+    if (d.type == QRV_PICTURE_DIB && d.handle) {
+        unsigned char *base = (unsigned char *)GlobalLock(d.handle);
+        if (base) {
+            t->block = d.handle;
+            int32_t stride = 0;
+            if (headerCompression(base) == 0 && headerBitCount(base) == 32)
+                stride = checkedStride(width, height, 32, GlobalSize(d.handle));
+            if (stride) {
+                t->width = width;
+                t->height = height;
+                t->stride = stride;
+                t->bits = base + DIB_HEADER_BYTES;
+                t->top = t->bits + (intptr_t)stride * (height - 1);
+                return true;
+            }
+        }
+    }
+    discardTargetPixels(t);
+    return false;
+}
+
+HostObject finishTargetPixels(TargetPixels *t)
+{
+    if (t->block) {
+        GlobalUnlock(t->block);
+        t->block = 0;
+    }
+    if (t->descriptionLocked) {
+        host::unlockPictureDescription(t->picture);
+        t->descriptionLocked = false;
+    }
+    HostObject picture = t->picture;
+    t->picture = 0;
+    t->top = t->bits = 0;
+    return picture;
+}
+
+void discardTargetPixels(TargetPixels *t)
+{
+    HostObject picture = finishTargetPixels(t);
+    if (picture)
+        host::REALUnlockObject(picture);
+}
+
+bool pictureSize(HostObject picture, int32_t *width, int32_t *height)
+{
+    *width = *height = 0;
+    if (!picture)
+        return false;
+    PictureDescription d;
+    if (lockDescription(picture, &d))
+        host::unlockPictureDescription(picture);
+    *width = d.width;
+    *height = d.height;
+    return true;
+}
+
+bool isDirectlyAddressable(HostObject picture)
+{
+    PictureDescription d;
+    if (!lockDescription(picture, &d))
+        return false;
+    bool direct = false;
+    if (d.type == QRV_PICTURE_DIB && d.handle) {
+        if (unsigned char *base = (unsigned char *)GlobalLock(d.handle)) {
+            direct = headerBitCount(base) == 32;
+            GlobalUnlock(d.handle);
+        }
+    }
+    host::unlockPictureDescription(picture);
+    return direct;
+}

@@ -1,0 +1,88 @@
+// Pixel access for every picture operation: a host picture locked for reading as 32-bit
+// pixels (SourcePixels) and a new 32-bit host picture locked for writing (TargetPixels).
+//
+// Both address rows from the top: row y (0 = top) starts at top - y * stride, pixel x is
+// the 32-bit word x of its row, bytes blue, green, red, fourth byte (0xXXRRGGBB). The
+// records live on the caller's stack for one call and hold host resources until they are
+// released, finished or discarded, on every path.
+//
+//   SourcePixels src;
+//   if (!lockSourcePixels(&src, picture)) return 0;
+//   TargetPixels dst;
+//   if (!createTargetPixels(&dst, w, h)) { releaseSourcePixels(&src); return 0; }
+//   ... read sourceRow(&src, y), write targetRow(&dst, y) ...
+//   HostObject result = finishTargetPixels(&dst);
+//   releaseSourcePixels(&src);
+//   return result;
+#ifndef QRV_PICTURE_PIXELS_H
+#define QRV_PICTURE_PIXELS_H
+
+#include "framework/host_entries.h"
+
+#include <stdint.h>
+
+struct SourcePixels {
+    unsigned char *top;        // the picture's top row (the last row in memory)
+    unsigned char *bits;       // the first row in memory (the bottom row)
+    int32_t stride;
+    int32_t width, height;
+    int32_t depth;             // 32 whenever the lock succeeded
+    HostObject locked;         // picture whose description and block are locked, or nil
+    HostObject held;           // picture on which the record holds a reference, or nil
+    PictureDescription description;
+};
+
+struct TargetPixels {
+    unsigned char *top;
+    unsigned char *bits;
+    int32_t stride;
+    int32_t width, height;
+    HostObject picture;        // the new picture, or nil
+    bool descriptionLocked;
+    void *block;               // the locked data handle, or null
+};
+
+// Locks `picture` for reading: in place when it is a 32-bit DIB, else through a private
+// 32-bit copy that release destroys. Fails (leaving nothing to release) for nil, for a
+// picture that cannot be copied, and for a copy that is not a 32-bit DIB either.
+bool lockSourcePixels(SourcePixels *source, HostObject picture);
+void releaseSourcePixels(SourcePixels *source);
+
+// A new width x height 32-bit picture locked for writing; fails for sizes of 0 or less and
+// when the host refuses, leaving nothing to release. Its pixels hold what the host filled
+// them with until the operation writes them.
+bool createTargetPixels(TargetPixels *target, int32_t width, int32_t height);
+// Ends writing; the caller receives the picture with its one reference.
+HostObject finishTargetPixels(TargetPixels *target);
+// Ends writing and drops the picture (used when an operation fails after creating it).
+void discardTargetPixels(TargetPixels *target);
+
+// A new 32-bit picture with the picture's pixels drawn into it by the host, or nil: for
+// nil, for a picture too large for the host's 16-bit drawing rectangle, and when the host
+// gives no picture, no Graphics object or no device context (an undrawn copy is never
+// handed out). The caller receives the copy's one reference.
+HostObject copyPicture32(HostObject picture);
+
+static inline uint32_t *sourceRow(const SourcePixels *s, int32_t y)
+{
+    return (uint32_t *)(s->top - (intptr_t)y * s->stride);
+}
+
+static inline uint32_t *targetRow(const TargetPixels *t, int32_t y)
+{
+    return (uint32_t *)(t->top - (intptr_t)y * t->stride);
+}
+
+// Clears `d` and locks the picture's description into it; false (nothing to unlock) for
+// nil or a host without the entry. Every description lock of the library goes through
+// here, so an unlock is only ever paired with a lock that happened.
+bool lockDescription(HostObject picture, PictureDescription *d);
+
+// Width and height of a picture as its description gives them (cleared first, locked and
+// unlocked at once); false for nil or a host that reports nothing.
+bool pictureSize(HostObject picture, int32_t *width, int32_t *height);
+
+// True when the picture is a 32-bit DIB that operations read in place.
+bool isDirectlyAddressable(HostObject picture);
+
+#endif
