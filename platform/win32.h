@@ -147,10 +147,15 @@ typedef struct tagLOGPALETTE {
     PALETTEENTRY palPalEntry[1];
 } LOGPALETTE;
 
+// GetDeviceCaps indexes and the raster capability bit they report.
 #define HORZRES 8
 #define VERTRES 10
 #define BITSPIXEL 12
 #define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define RC_PALETTE 0x0100
 #define BI_BITFIELDS 3
 #define CBM_INIT 4
 #define DEFAULT_PALETTE 15

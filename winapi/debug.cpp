@@ -47,4 +47,6 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
 {
     qrvwinResetMemoryRecords();
     qrvwinResetDebugRecords();
+    qrvwinResetScreenRecords();
+    qrvwinResetGdiRecords();
 }

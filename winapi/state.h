@@ -4,5 +4,7 @@
 
 void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
+void qrvwinResetScreenRecords();
+void qrvwinResetGdiRecords();
 
 #endif
