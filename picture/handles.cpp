@@ -25,24 +25,16 @@
 
 namespace {
 
-// The picture's description, read while locked. False when the host describes nothing
-// (no entry, or not a picture it knows): the description stays cleared, type 0.
-bool readDescription(HostObject picture, PictureDescription *d)
+// The word `which` of the picture's description (0 the type, 1 the data handle), read
+// while the description is locked; false for a picture the host does not describe.
+bool descriptionWord(HostObject picture, int which, int32_t *word)
 {
-    memset(d, 0, sizeof *d);
-    host::lockPictureDescription(picture, d);
-    return d->type != 0;
-}
-
-// The host builds the picture from the DIB and takes the block over; without the entry to
-// hand it to, the block is freed here.
-HostObject pictureFromDib(void *dib)
-{
-    if (!host::bind_REALBuildPictureFromDIB()) {
-        GlobalFree(dib);
-        return 0;
-    }
-    return host::REALBuildPictureFromDIB(dib, 1);
+    PictureDescription d;
+    if (!lockDescription(picture, &d))
+        return false;
+    host::unlockPictureDescription(picture);
+    *word = which == 0 ? d.type : (int32_t)(uintptr_t)d.handle;
+    return d.type != 0;
 }
 
 // Converts a QuickTime picture handle with the graphics world saved around the conversion.
@@ -113,34 +105,23 @@ HostString picturePicHandleData(HostObject) { return 0; }
 
 int32_t pictureDataType(HostObject p)
 {
-    if (!p)
-        return -1;
-    PictureDescription d;
-    if (!readDescription(p, &d))
-        return -1;
-    host::unlockPictureDescription(p);
-    return d.type;
+    int32_t type;
+    return descriptionWord(p, 0, &type) ? type : -1;
 }
 
 int32_t pictureDataHandle(HostObject p)
 {
-    if (!p)
-        return -1;
-    PictureDescription d;
-    if (!readDescription(p, &d))
-        return -1;
-    host::unlockPictureDescription(p);
-    return (int32_t)(uintptr_t)d.handle;
+    int32_t handle;
+    return descriptionWord(p, 1, &handle) ? handle : -1;
 }
 
 int32_t pictureMakeHBITMAP(HostObject p)
 {
-    if (!p)
-        return 0;
     PictureDescription d;
-    if (!readDescription(p, &d))
+    if (!lockDescription(p, &d))
         return 0;
-    // Only a packed DIB is read through the handle.
+    // Only a packed DIB is read through the handle, and only while the description is
+    // locked; DibToDeviceBitmap checks that the block holds the whole DIB.
     HBITMAP bitmap = d.type == QRV_PICTURE_DIB ? DibToDeviceBitmap((HGLOBAL)d.handle, 0) : 0;
     host::unlockPictureDescription(p);
     return (int32_t)(uintptr_t)bitmap;

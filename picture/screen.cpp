@@ -22,18 +22,17 @@ LONG clampCoordinate(int64_t v)
     return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : (LONG)v;
 }
 
-// The host takes the DIB over; without the entry to take it, it is freed here.
-HostObject pictureFromDib(HGLOBAL dib)
+HostObject captureRect(const RECT &rect) { return pictureFromDib(ScreenCaptureToDib(&rect)); }
+
+}
+
+HostObject pictureFromDib(void *dib)
 {
     if (dib && !host::bind_REALBuildPictureFromDIB()) {
         GlobalFree(dib);
         return 0;
     }
     return host::REALBuildPictureFromDIB(dib, 1);
-}
-
-HostObject captureRect(const RECT &rect) { return pictureFromDib(ScreenCaptureToDib(&rect)); }
-
 }
 
 HostObject screenshotRect(int32_t left, int32_t top, int32_t width, int32_t height)
