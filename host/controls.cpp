@@ -1,5 +1,5 @@
-// Controls and their events, and windows. Until controls and windows exist in this host,
-// each entry answers by its contract with "none".
+// Controls and their events. Until controls exist in this host, each entry answers by its
+// contract with "none".
 #include "host/entries.h"
 
 namespace qrv {
@@ -14,23 +14,12 @@ void *entry_GetEventInstance(HostObject, uint32_t)
 
 void entry_GetControlBounds(HostObject, HostRect *) { QRV_COUNT_ENTRY(GetControlBounds); }
 
-void *entry_REALGetWindowHandle(HostObject)
-{
-    QRV_COUNT_ENTRY(REALGetWindowHandle);
-    return nullptr;
-}
-
 }
 
 void addControlEntries(Host::EntryTable &t)
 {
     QRV_ENTRY(t, GetEventInstance);
     QRV_ENTRY(t, GetControlBounds);
-}
-
-void addWindowEntries(Host::EntryTable &t)
-{
-    QRV_ENTRY(t, REALGetWindowHandle);
 }
 
 }

@@ -192,6 +192,12 @@ public:
     Ref newString(std::string_view bytes, uint32_t encoding = 0x08000100);
     Ref newMemoryBlock(int32_t size);
     Ref memoryBlockView(void *address);
+    // Windows: one with a native window of the given style (a real one on Windows, the
+    // stand-in's on Linux; the default is WS_OVERLAPPEDWINDOW, hidden), or one without a
+    // native window, whose handle is -1. Host windows live in host/windows.cpp.
+    Ref newWindow(uint32_t style = 0x00CF0000);
+    Ref newWindowWithoutHandle();
+    void *windowHandle(const void *window) const;  // what REALGetWindowHandle answers
     std::string stringBytes(const void *string) const;
     uint32_t stringEncoding(const void *string) const;
     unsigned char *memoryBlockData(const void *block) const;

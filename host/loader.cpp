@@ -81,7 +81,14 @@ void *loadLibraryCopy(const std::string &path, std::string &copy, std::string &e
     }
     return reinterpret_cast<void *>(h);
 #else
-    void *h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int mode = RTLD_NOW | RTLD_LOCAL;
+#if defined(__SANITIZE_ADDRESS__)
+    // The real host never unloads a plug-in, and what a plug-in keeps for its library's life
+    // (short method rows for old hosts) is reachable only from its own data. Keep each copy
+    // mapped, so the leak checker sees that memory as held and can name its frames.
+    mode |= RTLD_NODELETE;
+#endif
+    void *h = dlopen(copy.c_str(), mode);
     std::remove(copy.c_str());  // the mapping stays; the file is no longer needed
     copy.clear();
     if (!h) {

@@ -362,7 +362,7 @@ Ref newPictureRef(Host &host, int32_t width, int32_t height, int32_t depth)
 HostObject entry_newPicture(int32_t width, int32_t height, int32_t depth)
 {
     QRV_COUNT_ENTRY(newPicture);
-    if (depth == kPlainPicture)
+    if (depth == kPlainPicture || Host::current().failing("newPicture"))
         return nullptr;  // the plain kind is the host's own; plug-ins ask for depths
     return static_cast<HostObject>(newPictureRef(Host::current(), width, height, depth).release());
 }

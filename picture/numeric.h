@@ -36,6 +36,7 @@ static inline int32_t ceilToInt32(double v) { return truncToInt32(ceil(v)); }
 
 // 0...255 by saturation.
 static inline uint8_t saturateByte(int32_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
+static inline uint8_t saturateByte64(int64_t v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 static inline uint8_t saturateByteDouble(double v)
 {
     if (!(v > 0))

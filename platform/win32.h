@@ -107,9 +107,105 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
                                        int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
                                        DWORD rop);
 
+// Windows: a style word, minimised and maximised states, and a menu bar.
+typedef struct HWND__ *HWND;
+typedef struct HMENU__ *HMENU;
+
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
+#define WS_CLIPCHILDREN 0x02000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_DLGFRAME 0x00400000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW \
+    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_MENU_HANDLE 1401L
+#define ERROR_INVALID_INDEX 1413L
+
+QRV_WIN32_API LONG WINAPI GetWindowLongA(HWND window, int index);
+QRV_WIN32_API LONG WINAPI SetWindowLongA(HWND window, int index, LONG value);
+QRV_WIN32_API BOOL WINAPI ShowWindow(HWND window, int command);
+QRV_WIN32_API BOOL WINAPI IsIconic(HWND window);
+QRV_WIN32_API BOOL WINAPI IsZoomed(HWND window);
+QRV_WIN32_API BOOL WINAPI IsWindow(HWND window);
+QRV_WIN32_API BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                                       UINT flags);
+QRV_WIN32_API BOOL WINAPI DestroyWindow(HWND window);
+QRV_WIN32_API HMENU WINAPI GetMenu(HWND window);
+QRV_WIN32_API BOOL WINAPI SetMenu(HWND window, HMENU menu);
+QRV_WIN32_API BOOL WINAPI IsMenu(HMENU menu);
+QRV_WIN32_API HMENU WINAPI CreateMenu(void);
+QRV_WIN32_API BOOL WINAPI DestroyMenu(HMENU menu);
+
+// The screen: its device context, capabilities and system palette.
+typedef struct tagPALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+} PALETTEENTRY;
+
+typedef struct tagLOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+} LOGPALETTE;
+
+// GetDeviceCaps indexes and the raster capability bit they report.
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define RC_PALETTE 0x0100
+
+QRV_WIN32_API HDC WINAPI GetDC(HWND window);
+QRV_WIN32_API int WINAPI ReleaseDC(HWND window, HDC dc);
+QRV_WIN32_API int WINAPI GetDeviceCaps(HDC dc, int index);
+QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY *entries);
+
 // Device bitmaps, palettes and the display (screen capture, device bitmaps of pictures).
 typedef struct QrvwinPalette *HPALETTE;
-typedef struct HWND__ *HWND;
 typedef void *LPCVOID;
 
 typedef struct tagRECT {
@@ -134,36 +230,11 @@ typedef struct tagBITMAPCOREHEADER {
     WORD bcBitCount;
 } BITMAPCOREHEADER;
 
-typedef struct tagPALETTEENTRY {
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-} PALETTEENTRY;
-
-typedef struct tagLOGPALETTE {
-    WORD palVersion;
-    WORD palNumEntries;
-    PALETTEENTRY palPalEntry[1];
-} LOGPALETTE;
-
-// GetDeviceCaps indexes and the raster capability bit they report.
-#define HORZRES 8
-#define VERTRES 10
-#define BITSPIXEL 12
-#define PLANES 14
-#define NUMCOLORS 24
-#define RASTERCAPS 38
-#define SIZEPALETTE 104
-#define RC_PALETTE 0x0100
 #define BI_BITFIELDS 3
 #define CBM_INIT 4
 #define DEFAULT_PALETTE 15
 
 QRV_WIN32_API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void *init);
-QRV_WIN32_API HDC WINAPI GetDC(HWND window);
-QRV_WIN32_API int WINAPI ReleaseDC(HWND window, HDC dc);
-QRV_WIN32_API int WINAPI GetDeviceCaps(HDC dc, int index);
 QRV_WIN32_API HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
 QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int index);
 QRV_WIN32_API int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);
@@ -176,7 +247,6 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *head
 QRV_WIN32_API HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette);
 QRV_WIN32_API HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 QRV_WIN32_API UINT WINAPI RealizePalette(HDC dc);
-QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY *entries);
 QRV_WIN32_API BOOL WINAPI PaintDesktop(HDC dc);
 QRV_WIN32_API BOOL WINAPI IsRectEmpty(const RECT *rect);
 

@@ -47,6 +47,7 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
 {
     qrvwinResetMemoryRecords();
     qrvwinResetDebugRecords();
+    qrvwinResetWindowRecords();
     qrvwinResetScreenRecords();
     qrvwinResetGdiRecords();
 }

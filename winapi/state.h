@@ -4,6 +4,7 @@
 
 void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
+void qrvwinResetWindowRecords();
 void qrvwinResetScreenRecords();
 void qrvwinResetGdiRecords();
 

@@ -72,6 +72,30 @@ QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
 // LoadLibraryA answers "not found" for a library of this base name while hidden.
 QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
 
+// Windows and menus. A stand-in window is made here (the host's way to get a native
+// window on Linux) and destroyed with DestroyWindow. Every window and menu call, from
+// whoever makes it, is recorded as one line "Name(0xA,0xB,...)", each argument its
+// 32-bit word in upper-case hex, so tests can show which calls a member made.
+QRV_WINAPI_TEST void *qrvwinCreateWindow(uint32_t style);
+QRV_WINAPI_TEST size_t qrvwinLiveWindows(void);
+QRV_WINAPI_TEST size_t qrvwinLiveMenus(void);
+QRV_WINAPI_TEST size_t qrvwinWindowCallCount(void);
+QRV_WINAPI_TEST const char *qrvwinWindowCall(size_t index);
+QRV_WINAPI_TEST void qrvwinClearWindowCalls(void);
+
+// The display: size, colour format (bits per pixel and planes, as GetDeviceCaps reports
+// them) and system palette (entries given as red, green, blue; the rest become black).
+// A palette device (8 bits per pixel or fewer) answers GetSystemPaletteEntries; a deeper
+// one answers 0. The default is 1024 x 768 at 32 bits, one plane, with the twenty static
+// colours at 0-9 and 246-255.
+QRV_WINAPI_TEST void qrvwinSetDisplaySize(int width, int height);
+QRV_WINAPI_TEST void qrvwinSetDisplayDepth(int bitsPerPixel, int planes);
+QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsigned count);
+QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
+
+// The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
+QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
+
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);
 

@@ -1,0 +1,25 @@
+// PNG files for the reference host, through libpng (Linux builds; the Windows build of
+// the host has no PNG library and answers every call with an error).
+#pragma once
+
+#include "host/host.h"
+
+#include <string>
+
+namespace qrv {
+
+// Whether this build reads and writes PNG files at all.
+bool pngSupported();
+
+// Reads the PNG file at `path` into a new picture of `depth` (32, 24, 8, 4, 2, 1 or
+// kPlainPicture). At 32 bits the fourth byte of every pixel is 0. An alpha channel in
+// the file is dropped (each pixel keeps its stored colour); 16-bit samples are brought
+// to 8 bits, palettes and greys to RGB. Nil with `error` set when the file cannot be
+// read or the picture cannot be made.
+Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &error);
+
+// Writes the picture as an 8-bit RGB PNG file; the fourth byte of 32-bit pixels is not
+// written. False with `error` set on failure.
+bool savePng(Host &host, const void *picture, const std::string &path, std::string &error);
+
+}

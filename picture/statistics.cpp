@@ -1,0 +1,221 @@
+// Colour statistics of the picture extension and the PictureMinMaxQRV class: pixels of
+// one colour, per-channel histograms, remapping through three byte tables, and the
+// extremes of each channel and of the channel sum with the first position holding each.
+// Scans go from the top row down and, within a row, from left to right.
+//
+// Answers to bad input: a picture that cannot be read gives -1 (CountColorQRV and the
+// count of CountColorsQRV), nil (TransformColorsQRV) or false (the searches, which still
+// reset the fields they own). TransformColorsQRV gives nil for a missing table and for a
+// block shorter than the 256 bytes it reads.
+#include "picture/frame.h"
+#include "picture/picture.h"
+#include "picture/pixels.h"
+
+#include <stddef.h>
+#include <string.h>
+
+namespace {
+
+#define QRV_ROW(top, stride, y) ((top) - (ptrdiff_t)(y) * (stride))
+
+// Pixels whose colour (the word without its fourth byte) equals `color` as a whole word.
+int32_t countColor(const unsigned char *top, int32_t stride, int32_t width, int32_t height, uint32_t color)
+{
+    int32_t n = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char *p = QRV_ROW(top, stride, y);
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            uint32_t word = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
+            n += word == color;
+        }
+    }
+    return n;
+}
+
+struct Histograms {
+    uint32_t red[256], green[256], blue[256];
+};
+
+void countChannels(const unsigned char *top, int32_t stride, int32_t width, int32_t height, Histograms &h)
+{
+    memset(&h, 0, sizeof h);
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char *p = QRV_ROW(top, stride, y);
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            ++h.blue[p[0]];
+            ++h.green[p[1]];
+            ++h.red[p[2]];
+        }
+    }
+}
+
+// One extreme and the first position that holds it.
+struct Tracker {
+    int32_t x, y, value;
+};
+
+// The eight trackers of a search: maximum and minimum of red, green, blue and the sum.
+struct Extremes {
+    Tracker max[4], min[4];  // red, green, blue, sum
+};
+
+// Starting values: maxima 0, minima 255 (765 for the sum), positions (-1, -1). A tracker
+// is replaced only by a strictly greater (or smaller) value, so the first pixel in scan
+// order that holds the extreme wins.
+void findExtremes(const unsigned char *top, int32_t stride, int32_t width, int32_t height, Extremes &e)
+{
+    int32_t maxV[4] = {0, 0, 0, 0}, minV[4] = {255, 255, 255, 765};
+    int32_t maxX[4] = {-1, -1, -1, -1}, maxY[4] = {-1, -1, -1, -1};
+    int32_t minX[4] = {-1, -1, -1, -1}, minY[4] = {-1, -1, -1, -1};
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char *p = QRV_ROW(top, stride, y);
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            int32_t v[4] = {p[2], p[1], p[0], p[0] + p[1] + p[2]};
+            for (int k = 0; k < 4; ++k) {
+                if (v[k] > maxV[k]) {
+                    maxV[k] = v[k];
+                    maxX[k] = x;
+                    maxY[k] = y;
+                }
+                if (v[k] < minV[k]) {
+                    minV[k] = v[k];
+                    minX[k] = x;
+                    minY[k] = y;
+                }
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        e.max[k] = Tracker{maxX[k], maxY[k], maxV[k]};
+        e.min[k] = Tracker{minX[k], minY[k], minV[k]};
+    }
+}
+
+// The instance data of PictureMinMaxQRV: per quantity (red, green, blue, sum) the
+// maximum's x, y and value, then the minimum's.
+struct MinMaxFields {
+    Tracker max, min;
+};
+struct MinMax {
+    MinMaxFields quantity[4];
+};
+static_assert(sizeof(MinMax) == 96, "PictureMinMaxQRV instance data is 96 bytes");
+
+// Which trackers a search owns: a maximum and a minimum bit per quantity.
+enum { RED = 0, GREEN = 1, BLUE = 2, SUM = 3 };
+#define QRV_MAX(q) (1u << (2 * (q)))
+#define QRV_MIN(q) (2u << (2 * (q)))
+#define QRV_BOTH(q) (QRV_MAX(q) | QRV_MIN(q))
+const unsigned ALL_MINIMA = QRV_MIN(RED) | QRV_MIN(GREEN) | QRV_MIN(BLUE) | QRV_MIN(SUM);
+const unsigned ALL = ALL_MINIMA | QRV_MAX(RED) | QRV_MAX(GREEN) | QRV_MAX(BLUE) | QRV_MAX(SUM);
+
+// One pass finds every extreme; the fields of the trackers the search owns take them
+// (the starting values when the picture cannot be read), the others keep theirs.
+HostBool search(HostObject self, HostObject p, unsigned owned)
+{
+    Extremes e;
+    SourcePixels source;
+    bool locked = lockSourcePixels(&source, p);
+    if (locked) {
+        findExtremes(source.top, source.stride, source.width, source.height, e);
+        releaseSourcePixels(&source);
+    } else {
+        findExtremes(0, 0, 0, 0, e);
+    }
+    MinMax *fields = QRV_DATA(MinMax, minMaxClass, self);
+    for (int q = 0; q < 4; ++q) {
+        if (owned & QRV_MAX(q))
+            fields->quantity[q].max = e.max[q];
+        if (owned & QRV_MIN(q))
+            fields->quantity[q].min = e.min[q];
+    }
+    return locked;
+}
+
+bool tableOk(HostObject block)
+{
+    return block && host::memoryBlockGetSize(block) >= 256 && host::memoryBlockGetPtr(block);
+}
+
+}
+
+// "CountColorQRV(col as color) as integer": pixels whose colour equals col; -1 when the
+// picture cannot be read.
+int32_t pictureCountColor(HostObject p, uint32_t colour)
+{
+    SourcePixels source;
+    if (!lockSourcePixels(&source, p))
+        return -1;
+    int32_t n = countColor(source.top, source.stride, source.width, source.height, colour);
+    releaseSourcePixels(&source);
+    return n;
+}
+
+// "CountColorsQRV(byref red as memoryblock, byref blue as memoryblock, byref green as
+// memoryblock, byref count as integer)": the three variables get new 1024-byte blocks of
+// 256 little-endian counters (the blocks they held are given up first), count the number
+// of pixels; count -1 when the picture cannot be read or a block cannot be made.
+void pictureCountColors(HostObject p, HostObject *red, HostObject *blue, HostObject *green, int32_t *count)
+{
+    HostObject *blocks[3] = {red, blue, green};
+    for (HostObject *b : blocks)
+        if (*b) {
+            host::REALUnlockObject(*b);
+            *b = 0;
+        }
+    *count = -1;
+    SourcePixels source;
+    if (!lockSourcePixels(&source, p))
+        return;
+    for (HostObject *b : blocks)
+        if (!(*b = host::newMemoryBlock(1024))) {
+            releaseSourcePixels(&source);
+            return;
+        }
+    void *bytes[3] = {host::memoryBlockGetPtr(*red), host::memoryBlockGetPtr(*blue), host::memoryBlockGetPtr(*green)};
+    if (!bytes[0] || !bytes[1] || !bytes[2] || host::memoryBlockGetSize(*red) < 1024 ||
+        host::memoryBlockGetSize(*blue) < 1024 || host::memoryBlockGetSize(*green) < 1024) {
+        releaseSourcePixels(&source);
+        return;
+    }
+    Histograms h;
+    countChannels(source.top, source.stride, source.width, source.height, h);
+    memcpy(bytes[0], h.red, 1024);  // little-endian counters, as the host's memory is
+    memcpy(bytes[1], h.blue, 1024);
+    memcpy(bytes[2], h.green, 1024);
+    *count = source.width * source.height;
+    releaseSourcePixels(&source);
+}
+
+// "TransformColorsQRV(red as memoryblock, blue as memoryblock, green as memoryblock) as
+// picture": each channel looked up in its table's first 256 bytes. A table that is nil or
+// shorter than 256 bytes gives nil before anything is read.
+HostObject pictureTransformColors(HostObject p, HostObject red, HostObject blue, HostObject green)
+{
+    if (!tableOk(red) || !tableOk(blue) || !tableOk(green))
+        return 0;
+    return mapPictureChannels(p, (const uint8_t *)host::memoryBlockGetPtr(red),
+                              (const uint8_t *)host::memoryBlockGetPtr(green),
+                              (const uint8_t *)host::memoryBlockGetPtr(blue));
+}
+
+// PictureMinMaxQRV keeps nothing but its 24 fields, which the host zero-fills.
+void minMaxConstructor(HostObject) {}
+void minMaxDestructor(HostObject) {}
+
+// Find and FindMax write both extremes of their quantity; FindMin only the minimum.
+HostBool minMaxFindAll(HostObject self, HostObject p) { return search(self, p, ALL); }
+HostBool minMaxFindRed(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(RED)); }
+HostBool minMaxFindGreen(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(GREEN)); }
+HostBool minMaxFindBlue(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(BLUE)); }
+HostBool minMaxFindSum(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(SUM)); }
+HostBool minMaxFindMinRed(HostObject self, HostObject p) { return search(self, p, QRV_MIN(RED)); }
+HostBool minMaxFindMinGreen(HostObject self, HostObject p) { return search(self, p, QRV_MIN(GREEN)); }
+HostBool minMaxFindMinBlue(HostObject self, HostObject p) { return search(self, p, QRV_MIN(BLUE)); }
+HostBool minMaxFindMinSum(HostObject self, HostObject p) { return search(self, p, QRV_MIN(SUM)); }
+HostBool minMaxFindMinAll(HostObject self, HostObject p) { return search(self, p, ALL_MINIMA); }
+HostBool minMaxFindMaxRed(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(RED)); }
+HostBool minMaxFindMaxGreen(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(GREEN)); }
+HostBool minMaxFindMaxBlue(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(BLUE)); }
+HostBool minMaxFindMaxSum(HostObject self, HostObject p) { return search(self, p, QRV_BOTH(SUM)); }
+HostBool minMaxFindMaxAll(HostObject self, HostObject p) { return search(self, p, ALL); }
