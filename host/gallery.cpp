@@ -10,6 +10,10 @@
 #include "host/png.h"
 #include "host/vocabulary.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -29,14 +33,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char *GALLERY_USAGE =
-    "usage: qrvhost gallery OUTDIR [--image FILE] [--plugin PLUGIN]\n"
+    "usage: qrvhost gallery OUTDIR [--image FILE] [--plugin PLUGIN] [--windows]\n"
     "\n"
     "Renders every picture operation of the plug-in on a sample picture into OUTDIR:\n"
     "one PNG per result and index.html, a contact sheet with each member's declaration,\n"
     "its arguments and the time it took. Progress goes to standard error.\n"
     "\n"
     "  --image FILE     the sample picture (PNG; default samples/astronaut.png)\n"
-    "  --plugin PLUGIN  the picture plug-in (default: QRVPicture beside qrvhost)\n";
+    "  --plugin PLUGIN  the picture plug-in (default: QRVPicture beside qrvhost)\n"
+    "  --windows        also run the Windows build under Wine into OUTDIR/windows and show,\n"
+    "                   beside every picture, whether its pixels are the same\n";
 
 struct Exhibition;
 
@@ -54,6 +60,7 @@ struct Exhibit {
 struct Output {
     std::string file;
     std::string label;
+    std::string windows;   // with --windows: what the Windows build gave for the same file
 };
 
 struct Card {
@@ -100,7 +107,7 @@ struct Exhibition {
         std::snprintf(prefix, sizeof prefix, "%02d-", index);
         std::string file = prefix + slug + ".png";
         savePicture(host, picture, (outdir / file).string());
-        card->outputs.push_back({file, label});
+        card->outputs.push_back({file, label, {}});
         outsideTime += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 
@@ -436,9 +443,14 @@ void writePage(const fs::path &outdir, const std::string &imageName, const std::
             page << "<pre>" << html(c.printed) << "</pre>\n";
         if (!c.error.empty())
             page << "<div class=\"failed\">failed: " << html(c.error) << "</div>\n";
-        for (const Output &o : c.outputs)
+        for (const Output &o : c.outputs) {
             page << "<figure><img src=\"" << html(o.file) << "\" alt=\"" << html(o.label) << "\"><figcaption>" << html(o.label)
                  << "</figcaption></figure>\n";
+            if (!o.windows.empty()) {
+                page << "<figure><img src=\"windows/" << html(o.file) << "\" alt=\"" << html(o.label) << " (Windows)\"><figcaption"
+                     << (o.windows == "identical" ? "" : " class=\"failed\"") << ">Windows: " << html(o.windows) << "</figcaption></figure>\n";
+            }
+        }
         page << "</div>\n";
     }
     page << "</body></html>\n";
@@ -452,24 +464,94 @@ void writePage(const fs::path &outdir, const std::string &imageName, const std::
     fs::rename(temporary, outdir / "index.html");
 }
 
-std::string defaultPlugin()
+fs::path executable()
 {
+#ifdef _WIN32
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? fs::path(std::string(buffer, n)) : fs::path();
+#else
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return "QRVPicture.so";
-    return (self.parent_path().parent_path() / "plugins" / "QRVPicture.so").string();
+    return ec ? fs::path() : self;
+#endif
 }
 
-std::string defaultImage()
+std::string defaultPlugin()
 {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    // build/linux/bin/qrvhost -> the repository's samples folder.
-    for (fs::path p = ec ? fs::current_path() : self.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+#ifdef _WIN32
+    const char *file = "QRVPicture.dll";
+#else
+    const char *file = "QRVPicture.so";
+#endif
+    fs::path self = executable();
+    return self.empty() ? file : (self.parent_path().parent_path() / "plugins" / file).string();
+}
+
+// The source tree the running qrvhost was built from (build/linux/bin/qrvhost), or the
+// current folder's, found by its samples folder.
+fs::path sourceTree()
+{
+    fs::path self = executable();
+    for (fs::path p = self.empty() ? fs::current_path() : self.parent_path(); !p.empty(); p = p.parent_path()) {
         if (fs::exists(p / "samples" / "astronaut.png"))
-            return (p / "samples" / "astronaut.png").string();
-    return "samples/astronaut.png";
+            return p;
+        if (p == p.root_path())
+            break;
+    }
+    return fs::current_path();
+}
+
+std::string defaultImage() { return (sourceTree() / "samples" / "astronaut.png").string(); }
+
+// Runs the same gallery with the Windows build under Wine into OUTDIR/windows and notes,
+// for every picture, whether the Windows build gave the same pixels.
+void compareWithWindows(Host &host, const fs::path &outdir, const std::string &image, std::vector<Card> &cards)
+{
+    fs::path root = sourceTree();
+    fs::path exe = root / "build" / "windows" / "bin" / "qrvhost.exe";
+    fs::path dll = root / "build" / "windows" / "plugins" / "QRVPicture.dll";
+    if (!fs::exists(exe) || !fs::exists(dll))
+        throw UsageError{"--windows needs the Windows build (scripts/build windows): no " + exe.string()};
+    fs::path windows = fs::absolute(outdir) / "windows";
+    auto quote = [](const std::string &s) {
+        std::string q = "'";
+        for (char c : s)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    std::string command = quote((root / "scripts" / "wine-run").string()) + " " + quote(exe.string()) + " gallery " +
+                          quote(windows.string()) + " --image " + quote(fs::absolute(image).string()) + " --plugin " +
+                          quote(dll.string()) + " >/dev/null";
+    std::cerr << "the same under Wine: " << command << std::endl;
+    int status = std::system(command.c_str());
+    if (status != 0)
+        std::cerr << "    the Windows gallery did not finish cleanly (status " << status << ")\n";
+    for (Card &card : cards)
+        for (Output &o : card.outputs) {
+            std::string error;
+            fs::path other = windows / o.file;
+            if (!fs::exists(other)) {
+                o.windows = "missing from the Windows run";
+                continue;
+            }
+            Ref a = loadPng(host, (outdir / o.file).string(), 32, error);
+            Ref b = loadPng(host, other.string(), 32, error);
+            if (!a || !b) {
+                o.windows = "unreadable: " + error;
+                continue;
+            }
+            PictureState sa = pictureState(host, a.get()), sb = pictureState(host, b.get());
+            if (sa.width != sb.width || sa.height != sb.height) {
+                o.windows = "differs in size";
+                continue;
+            }
+            std::vector<uint32_t> wa = pictureWords(host, a.get()), wb = pictureWords(host, b.get());
+            size_t differing = 0;
+            for (size_t i = 0; i < wa.size(); ++i)
+                differing += (wa[i] & 0xFFFFFF) != (wb[i] & 0xFFFFFF);
+            o.windows = differing ? std::to_string(differing) + " pixels differ" : "identical";
+        }
 }
 
 }
@@ -481,9 +563,12 @@ int galleryCommand(const Arguments &args)
         return 0;
     }
     std::string outdir, image, plugin;
+    bool windows = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
-        if (a == "--image" || a == "--plugin") {
+        if (a == "--windows") {
+            windows = true;
+        } else if (a == "--image" || a == "--plugin") {
             if (i + 1 >= args.size())
                 throw UsageError{a + " needs a file"};
             (a == "--image" ? image : plugin) = args[++i];
@@ -539,13 +624,18 @@ int galleryCommand(const Arguments &args)
         card.exhibit = &exhibit;
         card.declarations = declarationsFor(host, exhibit, complete);
         if (!complete) {
-            std::cerr << "[" << cards.size() + 1 << "] " << exhibit.title << ": not registered, left out\n";
+            std::cerr << "[-] " << exhibit.title << ": not registered, left out\n";
             continue;
         }
         exhibition.card = &card;
         exhibition.index = static_cast<int>(cards.size() + 1);
         exhibition.outsideTime = 0;
         std::cerr << "[" << exhibition.index << "/" << total << "] " << exhibit.title << std::endl;
+        std::vector<std::pair<std::string, Ref>> variables;
+        if (!exhibit.draw) {
+            variables.emplace_back("pic", exhibition.sample());
+            variables.emplace_back("mask", exhibition.mask());
+        }
         auto start = Clock::now();
         try {
             if (exhibit.draw) {
@@ -558,9 +648,6 @@ int galleryCommand(const Arguments &args)
                 // `pic` and `mask` are set by the gallery before the statements run.
                 std::istringstream script(card.statements);
                 std::ostringstream printed;
-                std::vector<std::pair<std::string, Ref>> variables;
-                variables.emplace_back("pic", exhibition.sample());
-                variables.emplace_back("mask", exhibition.mask());
                 runScriptWith(host, script, printed, files, std::move(variables));
                 card.printed += printed.str();
             }
@@ -580,6 +667,8 @@ int galleryCommand(const Arguments &args)
         if (!host.violations().empty())
             break;   // a plug-in that broke the contract is not called again
     }
+    if (windows)
+        compareWithWindows(host, fs::path(outdir), image, cards);
     writePage(fs::path(outdir), fs::path(image).filename().string(), cards);
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (failures)

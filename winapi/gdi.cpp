@@ -1,6 +1,7 @@
 // GDI device contexts and bitmaps: memory DCs, DIB sections, selection, deletion, and
 // StretchDIBits into 32-bit surfaces; the colour rules every drawing function shares.
 #include "winapi/display.h"
+#include "winapi/gdi_draw.h"
 #include "winapi/state.h"
 #include "winapi/testing.h"
 
@@ -84,6 +85,7 @@ HDC addDC(DC *dc)
 
 void removeDC(DC *dc)
 {
+    forgetDrawingState(reinterpret_cast<HDC>(dc));
     if (dc->selected && !dc->selected->stock)
         dc->selected->selectedInto = nullptr;
     dcs().erase(dc);
@@ -215,7 +217,7 @@ QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC)
     return gdi::addDC(d);
 }
 
-// DCs from GetDC go back through ReleaseDC, never through here.
+// Screen DCs are given back with ReleaseDC, never deleted.
 QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc)
 {
     gdi::DC *d = gdi::dcOf(dc);
@@ -227,6 +229,10 @@ QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc)
 
 QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 {
+    bool drawingObject;
+    HGDIOBJ previousObject = gdi::selectDrawingObject(dc, object, &drawingObject);
+    if (drawingObject)
+        return previousObject;
     gdi::DC *d = gdi::dcOf(dc);
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // A bitmap can be selected into one DC at a time.
@@ -244,6 +250,10 @@ QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 // Bitmaps and palettes; neither a stock object nor one still selected into a DC is deleted.
 QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object)
 {
+    bool drawingObject;
+    BOOL deleted = gdi::deleteDrawingObject(object, &drawingObject);
+    if (drawingObject)
+        return deleted;
     if (gdi::Palette *p = gdi::paletteOf(object)) {
         if (p->stock)
             return FALSE;
@@ -359,7 +369,10 @@ QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void) { return dcs().size(); }
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void) { return bitmaps().size(); }
 QRV_WINAPI_TEST size_t qrvwinLivePalettes(void) { return palettes().size(); }
-QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void) { return bitmaps().size() + palettes().size(); }
+QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void)
+{
+    return bitmaps().size() + palettes().size() + qrvwinLiveDrawingObjects();
+}
 
 QRV_WINAPI_TEST void qrvwinFailGdi(const char *function, unsigned nth)
 {

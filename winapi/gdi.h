@@ -1,7 +1,8 @@
 // The stand-in's GDI model, shared by every part of it that draws. A device context
 // holds at most one selected bitmap and one selected palette; a bitmap is a pixel
-// surface. Functions that draw (StretchDIBits, BitBlt, PaintDesktop and others) find the
-// DC's surface with `surfaceOf` and write 32-bit words 0xXXRRGGBB into it.
+// surface. Functions that draw (StretchDIBits, BitBlt, PaintDesktop; FillRect and LineTo
+// in gdi_draw.cpp) find the DC's surface with `surfaceOf` and write 32-bit words
+// 0xXXRRGGBB into it.
 //
 // Device bitmaps keep their pixels as such words too, whatever depth they report: a
 // bitmap of a 16-bit or palette display holds only the colours such a display can show

@@ -1,5 +1,6 @@
-// Logical palettes: CreatePalette, the stock DEFAULT_PALETTE, SelectPalette and
-// RealizePalette, and the colour table a DC's palette gives a DIB of 8 bits or fewer.
+// Logical palettes: CreatePalette, the stock DEFAULT_PALETTE (which GetStockObject in
+// gdi_draw.cpp hands out), SelectPalette and RealizePalette, and the colour table a DC's
+// palette gives a DIB of 8 bits or fewer.
 #include "winapi/display.h"
 #include "winapi/palettes.h"
 
@@ -54,11 +55,6 @@ QRV_WIN32_API HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette)
     auto *p = new gdi::Palette;
     p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
     return gdi::addPalette(p);
-}
-
-QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int index)
-{
-    return index == DEFAULT_PALETTE ? static_cast<HGDIOBJ>(gdi::stockPalette()) : nullptr;
 }
 
 QRV_WIN32_API HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL)

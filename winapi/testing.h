@@ -42,7 +42,8 @@ QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
 QRV_WINAPI_TEST size_t qrvwinLivePalettes(void);
-QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void);  // bitmaps and palettes, stock objects left out
+// Bitmaps, palettes, brushes and pens made and not yet deleted, stock objects left out.
+QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void);
 
 // The Nth call from now of the named GDI function fails as it can on Windows (1 = the
 // next; 0 turns it off): "CreateDCA", "CreateCompatibleDC", "CreateCompatibleBitmap",
@@ -71,6 +72,9 @@ QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
 
 // LoadLibraryA answers "not found" for a library of this base name while hidden.
 QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
+
+// Brushes and pens made and not yet deleted (stock objects are not counted).
+QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);
 
 // Windows and menus. A stand-in window is made here (the host's way to get a native
 // window on Linux) and destroyed with DestroyWindow. Every window and menu call, from
