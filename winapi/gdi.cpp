@@ -247,7 +247,8 @@ QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
     return handleOf(previous);
 }
 
-// Bitmaps and palettes; neither a stock object nor one still selected into a DC is deleted.
+// Brushes and pens (gdi_draw.cpp), palettes and bitmaps; neither a stock object nor one
+// still selected into a DC is deleted.
 QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object)
 {
     bool drawingObject;
