@@ -143,11 +143,11 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureCountColor, "CountColorQRV(col as color) as integer"),
     QRV_METHOD(pictureCountColors, "CountColorsQRV(byref red as memoryblock, byref blue as memoryblock, byref green as memoryblock, byref count as integer)"),
     QRV_METHOD(pictureTransformColors, "TransformColorsQRV(red as memoryblock, blue as memoryblock, green as memoryblock) as picture"),
-    // pending: QRV_METHOD(pictureCopyRGB, "CopyRGBtoMemoryblock(destination as memoryblock, offset as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyARGB, "CopyARGBtoMemoryblock(destination as memoryblock, offset as integer, LittleEndian as boolean, AlphaValue as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyR, "CopyRtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyG, "CopyGtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyB, "CopyBtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
+    QRV_METHOD(pictureCopyRGB, "CopyRGBtoMemoryblock(destination as memoryblock, offset as integer) as boolean"),
+    QRV_METHOD(pictureCopyARGB, "CopyARGBtoMemoryblock(destination as memoryblock, offset as integer, LittleEndian as boolean, AlphaValue as integer) as boolean"),
+    QRV_METHOD(pictureCopyR, "CopyRtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
+    QRV_METHOD(pictureCopyG, "CopyGtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
+    QRV_METHOD(pictureCopyB, "CopyBtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
 };
 
 // ---- Global methods -------------------------------------------------------------------------
@@ -166,8 +166,8 @@ MethodEntry globalMethods[] = {
     QRV_METHOD(newWindowsPalette, "NewWindowsPaletteQRV as PaletteQRV"),
     QRV_METHOD(newPalmPalette, "NewPalmPaletteQRV as PaletteQRV"),
     QRV_METHOD(newPalette, "NewPaletteQRV(count as integer) as PaletteQRV"),
-    // pending: QRV_METHOD(binaryStringToPicture, "BinaryStringtoPictureQRV(data as String) as Picture"),
-    // pending: QRV_METHOD(pictureToBinaryString, "PicturetoBinaryStringQRV(p as picture) as string"),
+    QRV_METHOD(binaryStringToPicture, "BinaryStringtoPictureQRV(data as String) as Picture"),
+    QRV_METHOD(pictureToBinaryString, "PicturetoBinaryStringQRV(p as picture) as string"),
     QRV_METHOD(combinePictures, "CombinePicturesQRV(red as picture, blue as picture, green as picture) as picture"),
     QRV_METHOD(blendPictures, "BlendPicturesQRV(source as picture, sourcepercent as double, dest as picture, destpercent as double) as picture"),
     QRV_METHOD(blendPicturesWithMask, "BlendPicturesWithMaskQRV(source as picture, dest as picture, mask as picture) as picture"),
