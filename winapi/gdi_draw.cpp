@@ -169,7 +169,12 @@ QRV_WIN32_API HPEN WINAPI CreatePen(int style, int, COLORREF color)
     return newObject(Kind::Pen, color & 0x00FFFFFF, style == PS_NULL, false);
 }
 
-QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int which) { return stock(which); }
+QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int which)
+{
+    if (which == DEFAULT_PALETTE)
+        return gdi::stockPalette();  // palettes live in palettes.cpp
+    return stock(which);
+}
 
 QRV_WIN32_API BOOL WINAPI SetRect(RECT *rect, int left, int top, int right, int bottom)
 {
