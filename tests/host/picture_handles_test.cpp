@@ -56,14 +56,6 @@ HostObject buildFromDib(void *dib, HostBool pass)
     return entry(dib, pass);
 }
 
-size_t liveBlocks()
-{
-#if defined(_WIN32)
-    return 0;
-#else
-    return qrvwinLiveGlobalBlocks();
-#endif
-}
 
 }
 
@@ -94,7 +86,9 @@ TEST(HostDibPictures, ReadsEveryKindItKeepsAndRefusesTheRest)
         {"no width", {40, 24, 0, 2, BI_RGB, 0, {}, rows24}, nullptr, 0},
     };
     Host host;
-    size_t blocks = liveBlocks();
+#if !defined(_WIN32)
+    size_t blocks = qrvwinLiveGlobalBlocks();  // on Windows nothing counts them
+#endif
     for (const Case &c : cases) {
         for (bool pass : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (pass ? ", ownership passed" : ", kept"));
@@ -106,7 +100,9 @@ TEST(HostDibPictures, ReadsEveryKindItKeepsAndRefusesTheRest)
                 EXPECT_EQ(pictureState(host, p.get()).depth, c.depth);
             }
             p.reset();
-            EXPECT_EQ(liveBlocks(), blocks + (pass ? 0 : 1));  // freed only when passed
+#if !defined(_WIN32)
+            EXPECT_EQ(qrvwinLiveGlobalBlocks(), blocks + (pass ? 0 : 1));  // freed only when passed
+#endif
             if (!pass)
                 GlobalFree(block);
         }
