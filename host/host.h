@@ -30,6 +30,9 @@ struct HostSettings {
     std::optional<double> version = 2012.0;  // nothing: the host has no REALGetRBVersion
     std::set<std::string> missing;           // entry points the resolver answers null for
     bool runtime = true;                     // REALinRuntime: running program or design editor
+    // false: new pictures of 16 bits and more keep whatever the allocator gives them in
+    // place of kPictureFill, so that benchmarks time the plug-in's work, not the host's fill
+    bool fillNewPictures = true;
 };
 
 enum class ObjectKind { Instance, String, MemoryBlock, Picture, Graphics, Control, Window, Array };
@@ -211,6 +214,24 @@ public:
     ObjectKind kindOf(const void *object) const;
     bool isLive(const void *object) const { return objects_.count(object) != 0; }
 
+    // Controls (host/controls.cpp). A control is an instance of a registered control
+    // record with zero-filled data at the offset the host wrote, placed at its default
+    // size until bounds are set. Whether it lives in the design editor or a running
+    // program is the `runtime` setting. The host drives its behaviour slots; user event
+    // handlers are found by the plug-in through GetEventInstance with the identifier the
+    // host wrote into the event's row.
+    Ref newControl(std::string_view name);
+    void setControlBounds(void *control, HostRect bounds);
+    HostRect controlBounds(const void *control) const;
+    void openControl(void *control);                     // slot 9
+    void closeControl(void *control);                    // slot 10
+    void redrawControl(void *control, void *graphics);   // slot 2
+    int32_t callControlSlot(void *control, int slot);    // any slot called with the control only
+    // Installs the user's handler of the control's event `declaration` (as registered);
+    // an empty function removes it, so the event counts as not implemented.
+    void setEventHandler(void *control, std::string_view declaration, std::function<void(void *)> handler);
+    void *eventInstance(void *control, uint32_t eventIdentifier);  // what GetEventInstance answers
+
     // Adds an object the host owns; the caller receives its one reference.
     void *adopt(void *object, HostObjectInfo info);
 
@@ -240,6 +261,10 @@ public:
     void registerControl(ControlDefinition *definition);
     void registerGlobal(MethodEntry *entry);
     void announce(int version);
+
+    // Called with each object whose reference is dropped, before it may go; for tests that
+    // check the order in which a plug-in lets references go.
+    std::function<void(void *)> onRelease;
 
     // Hooks that other parts of the host use to check locks after a call.
     std::vector<std::function<void(std::vector<std::string> &)>> lockAuditors;
