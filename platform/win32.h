@@ -240,6 +240,55 @@ QRV_WIN32_API int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 QRV_WIN32_API BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT *previous);
 QRV_WIN32_API BOOL WINAPI LineTo(HDC dc, int x, int y);
 
+// Device bitmaps, palettes and the display (screen capture, device bitmaps of pictures).
+typedef struct QrvwinPalette *HPALETTE;
+typedef const void *LPCVOID;
+
+typedef struct tagBITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+} BITMAP;
+
+typedef struct tagBITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+} BITMAPCOREHEADER;
+
+#define BI_BITFIELDS 3
+#define CBM_INIT 4
+#define DEFAULT_PALETTE 15  // GetStockObject
+
+QRV_WIN32_API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void *init);
+QRV_WIN32_API HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+QRV_WIN32_API int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);
+QRV_WIN32_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
+                                 DWORD rop);
+QRV_WIN32_API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info,
+                                   UINT usage);
+QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, LPCVOID bits,
+                                            const BITMAPINFO *info, UINT usage);
+QRV_WIN32_API HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette);
+QRV_WIN32_API HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+QRV_WIN32_API UINT WINAPI RealizePalette(HDC dc);
+QRV_WIN32_API BOOL WINAPI PaintDesktop(HDC dc);
+QRV_WIN32_API BOOL WINAPI IsRectEmpty(const RECT *rect);
+
+// Libraries found at run time (QuickTime).
+typedef void *HMODULE;
+typedef void *HINSTANCE;
+typedef int (*FARPROC)(void);
+QRV_WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR name);
+QRV_WIN32_API FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+QRV_WIN32_API BOOL WINAPI FreeLibrary(HMODULE module);
+
 #endif
 
 #endif

@@ -6,5 +6,6 @@ void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
 void qrvwinResetWindowRecords();
 void qrvwinResetScreenRecords();
+void qrvwinResetGdiRecords();
 
 #endif

@@ -68,6 +68,12 @@ TEST_P(CocoaVersionGate, OffersTheWebGroupFrom35On)
         EXPECT_EQ(host.findRecord("WebkitQRV"), nullptr);
         EXPECT_EQ(host.findGlobal("WebURLRequestWithURL(url as CFURLQRV) as WebURLRequestQRV"), nullptr);
     }
+    // The gate asks the version once and keeps it; besides that, each class and control
+    // asks it afresh for its method rows.
+    size_t records = 0;
+    for (const Registration &r : p.order)
+        records += r.record != nullptr;
+    EXPECT_EQ(host.entryCalls("REALGetRBVersion"), GetParam().version ? records + 1 : 0u);
     EXPECT_CLEAN_AUDIT(host);
 }
 
