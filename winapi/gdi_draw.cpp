@@ -43,31 +43,38 @@ DrawingObject *objectOf(HGDIOBJ handle)
     return objects().count(o) ? o : nullptr;
 }
 
-DrawingObject *newObject(Kind kind, COLORREF color, bool null, bool stock)
+DrawingObject *newObject(Kind kind, COLORREF color, bool null)
 {
-    auto *o = new DrawingObject{kind, color, null, stock, 0};
+    auto *o = new DrawingObject{kind, color, null, false, 0};
     objects().insert(o);
     return o;
 }
 
+// The stock objects live in static storage for the life of the process.
 DrawingObject *stock(int which)
 {
-    static std::map<int, DrawingObject *> made;
-    auto it = made.find(which);
-    if (it != made.end())
-        return it->second;
-    DrawingObject *o = nullptr;
-    switch (which) {
-    case WHITE_BRUSH: o = newObject(Kind::Brush, RGB(255, 255, 255), false, true); break;
-    case BLACK_BRUSH: o = newObject(Kind::Brush, RGB(0, 0, 0), false, true); break;
-    case NULL_BRUSH: o = newObject(Kind::Brush, 0, true, true); break;
-    case WHITE_PEN: o = newObject(Kind::Pen, RGB(255, 255, 255), false, true); break;
-    case BLACK_PEN: o = newObject(Kind::Pen, RGB(0, 0, 0), false, true); break;
-    case NULL_PEN: o = newObject(Kind::Pen, 0, true, true); break;
-    default: return nullptr;
-    }
-    made[which] = o;
-    return o;
+    struct Stock {
+        int which;
+        DrawingObject object;
+    };
+    static Stock stocks[] = {
+        {WHITE_BRUSH, {Kind::Brush, RGB(255, 255, 255), false, true, 0}},
+        {BLACK_BRUSH, {Kind::Brush, RGB(0, 0, 0), false, true, 0}},
+        {NULL_BRUSH, {Kind::Brush, 0, true, true, 0}},
+        {WHITE_PEN, {Kind::Pen, RGB(255, 255, 255), false, true, 0}},
+        {BLACK_PEN, {Kind::Pen, RGB(0, 0, 0), false, true, 0}},
+        {NULL_PEN, {Kind::Pen, 0, true, true, 0}},
+    };
+    static const bool known = [] {
+        for (Stock &s : stocks)
+            objects().insert(&s.object);
+        return true;
+    }();
+    (void)known;
+    for (Stock &s : stocks)
+        if (s.which == which)
+            return &s.object;
+    return nullptr;
 }
 
 struct DrawState {
@@ -159,14 +166,14 @@ void forgetDrawingState(HDC dc)
 
 QRV_WIN32_API HBRUSH WINAPI CreateSolidBrush(COLORREF color)
 {
-    return newObject(Kind::Brush, color & 0x00FFFFFF, false, false);
+    return newObject(Kind::Brush, color & 0x00FFFFFF, false);
 }
 
 QRV_WIN32_API HPEN WINAPI CreatePen(int style, int, COLORREF color)
 {
     if (style != PS_SOLID && style != PS_NULL)
         return nullptr;  // only solid and null pens are modelled
-    return newObject(Kind::Pen, color & 0x00FFFFFF, style == PS_NULL, false);
+    return newObject(Kind::Pen, color & 0x00FFFFFF, style == PS_NULL);
 }
 
 QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int which)
