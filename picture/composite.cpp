@@ -10,6 +10,7 @@
 #include "picture/numeric.h"
 #include "picture/picture.h"
 #include "picture/frame.h"
+#include "picture/rows.h"
 
 #include <stddef.h>
 
@@ -17,31 +18,11 @@ namespace {
 
 #define QRV_ROW(top, stride, y) ((top) - (ptrdiff_t)(y) * (stride))
 
-// Red from `red`, green from `green`, blue from `blue`.
-void combineRows(const unsigned char *redTop, int32_t redStride, const unsigned char *blueTop, int32_t blueStride,
-                 const unsigned char *greenTop, int32_t greenStride, unsigned char *targetTop, int32_t targetStride,
-                 int32_t width, int32_t height)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *r = QRV_ROW(redTop, redStride, y);
-        const unsigned char *g = QRV_ROW(greenTop, greenStride, y);
-        const unsigned char *b = QRV_ROW(blueTop, blueStride, y);
-        unsigned char *d = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, r += 4, g += 4, b += 4, d += 4) {
-            d[0] = b[0];
-            d[1] = g[1];
-            d[2] = r[2];
-            d[3] = 0;
-        }
-    }
-}
-
-// (s x ws + d x wd) / 1024, truncated toward zero, saturated. `Sum` is wide enough for
-// every product and sum of the weights at hand.
-template <typename Sum>
-void blendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws, const unsigned char *destTop,
-               int32_t destStride, int32_t wd, unsigned char *targetTop, int32_t targetStride, int32_t width,
-               int32_t height)
+// Past what 32 bits hold: (s x ws + d x wd) / 1024 in 64 bits, truncated toward zero,
+// saturated.
+void wideBlendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws, const unsigned char *destTop,
+                   int32_t destStride, int32_t wd, unsigned char *targetTop, int32_t targetStride, int32_t width,
+                   int32_t height)
 {
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
@@ -49,49 +30,7 @@ void blendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws,
         unsigned char *t = QRV_ROW(targetTop, targetStride, y);
         for (int32_t x = 0; x < width; ++x, s += 4, d += 4, t += 4) {
             for (int k = 0; k < 3; ++k)
-                t[k] = saturateByte64((int64_t)(((Sum)s[k] * ws + (Sum)d[k] * wd) / 1024));
-            t[3] = 0;
-        }
-    }
-}
-
-// m = (blue + green + red) / 3 of the mask; (s x (255 - m) + d x m) / 255.
-void maskRows(const unsigned char *sourceTop, int32_t sourceStride, const unsigned char *destTop, int32_t destStride,
-              const unsigned char *maskTop, int32_t maskStride, unsigned char *targetTop, int32_t targetStride,
-              int32_t width, int32_t height)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
-        const unsigned char *d = QRV_ROW(destTop, destStride, y);
-        const unsigned char *m = QRV_ROW(maskTop, maskStride, y);
-        unsigned char *t = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4, m += 4, t += 4) {
-            int32_t w = (m[0] + m[1] + m[2]) / 3;
-            for (int k = 0; k < 3; ++k)
-                t[k] = (unsigned char)((s[k] * (255 - w) + d[k] * w) / 255);
-            t[3] = 0;
-        }
-    }
-}
-
-struct Tint {
-    double gr, gg, gb;  // grey weights, each component / 255
-    double tr, tg, tb;  // tint factors, each component / 255
-};
-
-// u = G x gg + R x gr + B x gb, summed in that order; each channel u x t, at most 255,
-// truncated. No term is negative.
-void tintRows(const unsigned char *sourceTop, int32_t sourceStride, const Tint &f, unsigned char *targetTop,
-              int32_t targetStride, int32_t width, int32_t height)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
-        unsigned char *t = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, s += 4, t += 4) {
-            double u = s[1] * f.gg + s[2] * f.gr + s[0] * f.gb;
-            t[0] = saturateByteDouble(u * f.tb);
-            t[1] = saturateByteDouble(u * f.tg);
-            t[2] = saturateByteDouble(u * f.tr);
+                t[k] = saturateByte64(((int64_t)s[k] * ws + (int64_t)d[k] * wd) / 1024);
             t[3] = 0;
         }
     }
@@ -115,8 +54,8 @@ HostObject combinePictures(HostObject red, HostObject blue, HostObject green)
     TargetPixels t;
     if (!openFrame(s, pictures, 3, &t))
         return 0;
-    combineRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
-                t.height);
+    for (int32_t y = 0; y < t.height; ++y)
+        combineRow(sourceRow(&s[0], y), sourceRow(&s[2], y), sourceRow(&s[1], y), targetRow(&t, y), t.width);
     return closeFrame(&t, s, 3);
 }
 
@@ -132,10 +71,12 @@ HostObject blendPictures(HostObject source, double sourcePercent, HostObject des
     if (!openFrame(s, pictures, 2, &t))
         return 0;
     int32_t ws = truncToInt32(sourcePercent * 1024.0), wd = truncToInt32(destPercent * 1024.0);
-    if (fitsInt32(ws, wd))
-        blendRows<int32_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
-    else
-        blendRows<int64_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
+    if (fitsInt32(ws, wd)) {
+        for (int32_t y = 0; y < t.height; ++y)
+            blendRow(sourceRow(&s[0], y), ws, sourceRow(&s[1], y), wd, targetRow(&t, y), t.width);
+    } else {
+        wideBlendRows(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
+    }
     return closeFrame(&t, s, 2);
 }
 
@@ -150,8 +91,8 @@ HostObject blendPicturesWithMask(HostObject source, HostObject dest, HostObject 
     TargetPixels t;
     if (!openFrame(s, pictures, 3, &t))
         return 0;
-    maskRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
-             t.height);
+    for (int32_t y = 0; y < t.height; ++y)
+        maskRow(sourceRow(&s[0], y), sourceRow(&s[1], y), sourceRow(&s[2], y), targetRow(&t, y), t.width);
     return closeFrame(&t, s, 3);
 }
 
@@ -164,13 +105,14 @@ HostObject tintPicture(HostObject source, uint32_t greyBase, uint32_t sepiaBase)
     TargetPixels t;
     if (!openFrame(&s, &source, 1, &t))
         return 0;
-    Tint f;
+    TintFactors f;
     f.gr = ((greyBase >> 16) & 0xFF) / 255.0;
     f.gg = ((greyBase >> 8) & 0xFF) / 255.0;
     f.gb = (greyBase & 0xFF) / 255.0;
     f.tr = ((sepiaBase >> 16) & 0xFF) / 255.0;
     f.tg = ((sepiaBase >> 8) & 0xFF) / 255.0;
     f.tb = (sepiaBase & 0xFF) / 255.0;
-    tintRows(s.top, s.stride, f, t.top, t.stride, t.width, t.height);
+    for (int32_t y = 0; y < t.height; ++y)
+        tintRow(sourceRow(&s, y), targetRow(&t, y), t.width, f);
     return closeFrame(&t, &s, 1);
 }

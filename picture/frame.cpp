@@ -1,7 +1,9 @@
 // See frame.h.
 #include "picture/frame.h"
 
-#include <stddef.h>
+#include "picture/rows.h"
+
+#include "platform/win32.h"
 
 bool openFrame(SourcePixels *sources, const HostObject *pictures, int n, TargetPixels *target)
 {
@@ -34,22 +36,8 @@ HostObject closeFrame(TargetPixels *target, SourcePixels *sources, int n)
 
 namespace {
 
-// Every pixel through the three tables, rows from the top-row addresses one stride apart.
-void mapRows(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
-             int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *s = sourceTop - (ptrdiff_t)y * sourceStride;
-        unsigned char *d = targetTop - (ptrdiff_t)y * targetStride;
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-            unsigned char b = blue[s[0]], g = green[s[1]], r = red[s[2]];
-            d[0] = b;
-            d[1] = g;
-            d[2] = r;
-            d[3] = 0;
-        }
-    }
-}
+// Below this many pixels merging the tables costs more than it saves.
+const int64_t MERGE_FROM_PIXELS = 1 << 17;
 
 }
 
@@ -59,6 +47,19 @@ HostObject mapPictureChannels(HostObject picture, const uint8_t *red, const uint
     TargetPixels target;
     if (!openFrame(&source, &picture, 1, &target))
         return 0;
-    mapRows(source.top, source.stride, target.top, target.stride, source.width, source.height, red, green, blue);
+    MergedMap *merged = 0;
+    if ((int64_t)source.width * source.height >= MERGE_FROM_PIXELS) {
+        merged = static_cast<MergedMap *>(GlobalAlloc(GMEM_FIXED, sizeof(MergedMap)));  // its address
+        if (merged)
+            mergeMaps(merged, red, green, blue);
+    }
+    for (int32_t y = 0; y < source.height; ++y) {
+        if (merged)
+            mapRow(sourceRow(&source, y), targetRow(&target, y), source.width, merged);
+        else
+            mapRowPlain(sourceRow(&source, y), targetRow(&target, y), source.width, red, green, blue);
+    }
+    if (merged)
+        GlobalFree(merged);
     return closeFrame(&target, &source, 1);
 }
