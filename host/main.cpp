@@ -1,4 +1,5 @@
 // qrvhost: the reference host on the command line.
+#include "host/cli.h"
 #include "host/host.h"
 #include "host/vocabulary.h"
 
@@ -10,20 +11,37 @@
 #include <string>
 #include <vector>
 
+namespace qrv::cli {
+
 namespace {
 
 const char *USAGE =
-    "usage: qrvhost COMMAND [ARGS]\n"
+    "usage: qrvhost COMMAND [ARGS]   (qrvhost COMMAND --help for more)\n"
     "\n"
     "commands:\n"
-    "  vocabulary PLUGIN [--host-version V] [--without ENTRY[,ENTRY...]]\n"
-    "      load PLUGIN and list what it registered, one tab-separated line each\n"
+    "  vocabulary PLUGIN [--json] [--host-version V] [--without ENTRY[,ENTRY...]]\n"
+    "      load PLUGIN and list what it registered\n"
+    "  run SCRIPT --plugin PLUGIN [--plugin PLUGIN]...\n"
+    "      run a script of statements against the plug-ins\n"
+    "  gallery OUTDIR [--image FILE] [--plugin PLUGIN] [--windows]\n"
+    "      render every picture operation on a sample picture into OUTDIR/index.html\n"
     "  help\n"
-    "      show this text\n";
+    "      show this text\n"
+    "\n"
+    "exit status: 0 done, 1 the run failed, 2 bad usage or input\n";
 
-struct UsageError {
-    std::string message;
-};
+const char *VOCABULARY_USAGE =
+    "usage: qrvhost vocabulary PLUGIN [--json] [--host-version V] [--without ENTRY[,ENTRY...]]\n"
+    "\n"
+    "Loads PLUGIN and prints what it registered, in registration order, one line each,\n"
+    "tab-separated:\n"
+    "  class NAME SUPER SIZE | extension NAME | control NAME SIZE\n"
+    "  property|method|event OWNER DECLARATION [setter]\n"
+    "  global - DECLARATION\n"
+    "\n"
+    "  --json             one JSON document instead\n"
+    "  --host-version V   the host version the plug-in is told (default 2012)\n"
+    "  --without LIST     entry points the host does not offer, comma-separated\n";
 
 bool parseDouble(const std::string &text, double &value)
 {
@@ -44,10 +62,28 @@ void splitInto(const std::string &list, std::set<std::string> &out)
             out.insert(item);
 }
 
-int vocabulary(const std::vector<std::string> &args)
+struct Command {
+    const char *name;
+    int (*run)(const Arguments &);
+};
+
+const Command COMMANDS[] = {
+    {"vocabulary", vocabularyCommand},
+    {"run", runCommand},
+    {"gallery", galleryCommand},
+};
+
+}
+
+int vocabularyCommand(const Arguments &args)
 {
-    qrv::HostSettings settings;
+    if (wantsHelp(args)) {
+        std::cout << VOCABULARY_USAGE;
+        return 0;
+    }
+    HostSettings settings;
     std::string plugin;
+    bool json = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (a == "--host-version") {
@@ -60,9 +96,8 @@ int vocabulary(const std::vector<std::string> &args)
             if (i + 1 >= args.size())
                 throw UsageError{"--without needs a list of entry points"};
             splitInto(args[++i], settings.missing);
-        } else if (a == "--help" || a == "-h") {
-            std::cout << "usage: qrvhost vocabulary PLUGIN [--host-version V] [--without ENTRY[,ENTRY...]]\n";
-            return 0;
+        } else if (a == "--json") {
+            json = true;
         } else if (!a.empty() && a[0] == '-') {
             throw UsageError{"unknown option " + a};
         } else if (plugin.empty()) {
@@ -73,9 +108,12 @@ int vocabulary(const std::vector<std::string> &args)
     }
     if (plugin.empty())
         throw UsageError{"vocabulary needs a PLUGIN"};
-    qrv::Host host(settings);
-    qrv::Plugin &p = host.load(plugin);
-    writeVocabulary(std::cout, p);
+    Host host(settings);
+    Plugin &p = host.load(plugin);
+    if (json)
+        writeVocabularyJson(std::cout, p);
+    else
+        writeVocabulary(std::cout, p);
     for (auto &v : host.violations())
         std::cerr << "qrvhost: " << plugin << ": " << v << '\n';
     return host.violations().empty() ? 0 : 1;
@@ -85,7 +123,8 @@ int vocabulary(const std::vector<std::string> &args)
 
 int main(int argc, char **argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    using namespace qrv::cli;
+    Arguments args(argv + 1, argv + argc);
     try {
         if (args.empty())
             throw UsageError{"no command given"};
@@ -95,12 +134,16 @@ int main(int argc, char **argv)
             std::cout << USAGE;
             return 0;
         }
-        if (command == "vocabulary")
-            return vocabulary(args);
+        for (const Command &c : COMMANDS)
+            if (command == c.name)
+                return c.run(args);
         throw UsageError{"unknown command " + command};
     } catch (const UsageError &e) {
         std::cerr << "qrvhost: " << e.message << "\n" << "try 'qrvhost help'\n";
         return 2;
+    } catch (const RunFailure &e) {
+        std::cerr << "qrvhost: " << e.message << '\n';
+        return 1;
     } catch (const qrv::HostError &e) {
         std::cerr << "qrvhost: " << e.what() << '\n';
         return 2;

@@ -7,6 +7,10 @@
 
 #if QRV_HAVE_PNG
 #include <png.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#include <gdiplus.h>
+#include <memory>
 #endif
 
 namespace qrv {
@@ -81,6 +85,98 @@ bool savePng(Host &host, const void *picture, const std::string &path, std::stri
     if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr)) {
         error = path + ": " + image.message;
         png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+#elif defined(_WIN32)
+
+// The Windows build reads and writes PNG through the system's own GDI+.
+namespace {
+
+bool startGdiplus()
+{
+    static bool started = [] {
+        Gdiplus::GdiplusStartupInput input;
+        ULONG_PTR token = 0;
+        return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    }();
+    return started;
+}
+
+std::wstring widen(const std::string &text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? size_t(n) : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+}
+
+bool pngSupported() { return startGdiplus(); }
+
+Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &error)
+{
+    if (!startGdiplus()) {
+        error = path + ": GDI+ did not start";
+        return Ref();
+    }
+    std::wstring wide = widen(path);
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(wide.c_str());
+    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+        error = path + ": not a picture file this host can read";
+        return Ref();
+    }
+    uint32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || uint64_t(width) * height > MAX_PNG_PIXELS) {
+        error = path + ": picture of " + std::to_string(width) + " x " + std::to_string(height) + " is too large";
+        return Ref();
+    }
+    Gdiplus::Rect all(0, 0, INT(width), INT(height));
+    Gdiplus::BitmapData data{};
+    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data) != Gdiplus::Ok) {
+        error = path + ": its pixels cannot be read";
+        return Ref();
+    }
+    std::vector<uint32_t> words(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(static_cast<const unsigned char *>(data.Scan0) + ptrdiff_t(y) * data.Stride);
+        for (uint32_t x = 0; x < width; ++x)
+            words[size_t(y) * width + x] = row[x] & 0xFFFFFF;
+    }
+    bitmap->UnlockBits(&data);
+    try {
+        return makePicture(host, int32_t(width), int32_t(height), words, depth);
+    } catch (const HostError &e) {
+        error = path + ": " + e.what();
+        return Ref();
+    }
+}
+
+bool savePng(Host &host, const void *picture, const std::string &path, std::string &error)
+{
+    if (!isPicture(host, picture)) {
+        error = path + ": not a picture";
+        return false;
+    }
+    if (!startGdiplus()) {
+        error = path + ": GDI+ did not start";
+        return false;
+    }
+    PictureState state = pictureState(host, picture);
+    std::vector<uint32_t> words = pictureWords(host, picture);
+    for (uint32_t &w : words)
+        w &= 0xFFFFFF;
+    Gdiplus::Bitmap bitmap(state.width, state.height, state.width * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE *>(words.data()));
+    // The PNG encoder of GDI+.
+    static const CLSID png = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+    std::wstring wide = widen(path);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok || bitmap.Save(wide.c_str(), &png, nullptr) != Gdiplus::Ok) {
+        error = path + ": cannot be written";
         return false;
     }
     return true;

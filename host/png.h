@@ -1,5 +1,5 @@
-// PNG files for the reference host, through libpng (Linux builds; the Windows build of
-// the host has no PNG library and answers every call with an error).
+// PNG files for the reference host: through libpng on Linux, through the system's GDI+ in
+// the Windows build.
 #pragma once
 
 #include "host/host.h"

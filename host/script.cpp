@@ -162,6 +162,16 @@ class Interpreter {
 public:
     Interpreter(Host &host, std::ostream &out, const PictureFiles &files) : host_(host), out_(out), files_(files) {}
 
+    void setObject(const std::string &name, Ref object)
+    {
+        SValue v;
+        if (object) {
+            v.kind = SValue::Object;
+            v.ref = share(std::move(object));
+        }
+        variables_[lower(name)] = std::move(v);
+    }
+
     void runLine(const std::string &line, int lineNo)
     {
         line_ = lineNo;
@@ -813,7 +823,15 @@ private:
 
 void runScript(Host &host, std::istream &script, std::ostream &out, const PictureFiles &files)
 {
+    runScriptWith(host, script, out, files, {});
+}
+
+void runScriptWith(Host &host, std::istream &script, std::ostream &out, const PictureFiles &files,
+                   std::vector<std::pair<std::string, Ref>> variables)
+{
     Interpreter interpreter(host, out, files);
+    for (auto &[name, object] : variables)
+        interpreter.setObject(name, std::move(object));
     std::string line;
     int lineNo = 0;
     while (std::getline(script, line)) {

@@ -19,6 +19,8 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qrv {
 
@@ -37,5 +39,9 @@ struct PictureFiles {
 // Runs every line of `script`; output of Print goes to `out`. Throws ScriptError naming
 // the line at the first statement that fails; nothing after it runs.
 void runScript(Host &host, std::istream &script, std::ostream &out, const PictureFiles &files);
+
+// The same with variables set before the first line; each takes over its reference.
+void runScriptWith(Host &host, std::istream &script, std::ostream &out, const PictureFiles &files,
+                   std::vector<std::pair<std::string, Ref>> variables);
 
 }

@@ -4,6 +4,8 @@
 #include "host/host.h"
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace qrv {
 
@@ -12,5 +14,15 @@ namespace qrv {
 //   property|method|event OWNER DECLARATION [setter]
 //   global - DECLARATION
 void writeVocabulary(std::ostream &out, const Plugin &plugin);
+
+// The same as one JSON document:
+//   {"plugin": PATH, "registered": [
+//     {"kind": "class", "name": N, "super": S|null, "size": N, "members": [
+//        {"kind": "method", "declaration": D, "setter": false}, ...]},
+//     {"kind": "global", "declaration": D}, ...]}
+void writeVocabularyJson(std::ostream &out, const Plugin &plugin);
+
+// A JSON string literal of `text`, control characters escaped.
+std::string jsonString(std::string_view text);
 
 }

@@ -9,7 +9,7 @@
 // and a weight that is not a number counts as 0.
 #include "picture/numeric.h"
 #include "picture/picture.h"
-#include "picture/pixels.h"
+#include "picture/frame.h"
 
 #include <stddef.h>
 
@@ -104,31 +104,6 @@ bool fitsInt32(int32_t ws, int32_t wd)
     return 255 * (a + b) <= 2147483647;
 }
 
-// Opens the n pictures in order; a picture that cannot be opened, or whose width or
-// height differs from the first's, fails, and those already open are given back.
-bool lockAll(SourcePixels *sources, const HostObject *pictures, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        bool ok = lockSourcePixels(&sources[i], pictures[i]);
-        if (ok && i > 0 && (sources[i].width != sources[0].width || sources[i].height != sources[0].height)) {
-            releaseSourcePixels(&sources[i]);
-            ok = false;
-        }
-        if (!ok) {
-            while (i-- > 0)
-                releaseSourcePixels(&sources[i]);
-            return false;
-        }
-    }
-    return true;
-}
-
-void releaseAll(SourcePixels *sources, int n)
-{
-    for (int i = 0; i < n; ++i)
-        releaseSourcePixels(&sources[i]);
-}
-
 }
 
 // "CombinePicturesQRV(red as picture, blue as picture, green as picture) as picture":
@@ -137,18 +112,12 @@ HostObject combinePictures(HostObject red, HostObject blue, HostObject green)
 {
     const HostObject pictures[3] = {red, blue, green};
     SourcePixels s[3];
-    if (!lockAll(s, pictures, 3))
-        return 0;
     TargetPixels t;
-    if (!createTargetPixels(&t, s[0].width, s[0].height)) {
-        releaseAll(s, 3);
+    if (!openFrame(s, pictures, 3, &t))
         return 0;
-    }
     combineRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
                 t.height);
-    HostObject result = finishTargetPixels(&t);
-    releaseAll(s, 3);
-    return result;
+    return closeFrame(&t, s, 3);
 }
 
 // "BlendPicturesQRV(source as picture, sourcepercent as double, dest as picture,
@@ -159,21 +128,15 @@ HostObject blendPictures(HostObject source, double sourcePercent, HostObject des
         return 0;
     const HostObject pictures[2] = {source, dest};
     SourcePixels s[2];
-    if (!lockAll(s, pictures, 2))
-        return 0;
     TargetPixels t;
-    if (!createTargetPixels(&t, s[0].width, s[0].height)) {
-        releaseAll(s, 2);
+    if (!openFrame(s, pictures, 2, &t))
         return 0;
-    }
     int32_t ws = truncToInt32(sourcePercent * 1024.0), wd = truncToInt32(destPercent * 1024.0);
     if (fitsInt32(ws, wd))
         blendRows<int32_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
     else
         blendRows<int64_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
-    HostObject result = finishTargetPixels(&t);
-    releaseAll(s, 2);
-    return result;
+    return closeFrame(&t, s, 2);
 }
 
 // "BlendPicturesWithMaskQRV(source as picture, dest as picture, mask as picture) as
@@ -184,18 +147,12 @@ HostObject blendPicturesWithMask(HostObject source, HostObject dest, HostObject 
         return 0;
     const HostObject pictures[3] = {source, dest, mask};
     SourcePixels s[3];
-    if (!lockAll(s, pictures, 3))
-        return 0;
     TargetPixels t;
-    if (!createTargetPixels(&t, s[0].width, s[0].height)) {
-        releaseAll(s, 3);
+    if (!openFrame(s, pictures, 3, &t))
         return 0;
-    }
     maskRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
              t.height);
-    HostObject result = finishTargetPixels(&t);
-    releaseAll(s, 3);
-    return result;
+    return closeFrame(&t, s, 3);
 }
 
 // "TintPictureQRV(source as picture, GreyBase as color, SepiaBase as color) as picture":
@@ -204,13 +161,9 @@ HostObject blendPicturesWithMask(HostObject source, HostObject dest, HostObject 
 HostObject tintPicture(HostObject source, uint32_t greyBase, uint32_t sepiaBase)
 {
     SourcePixels s;
-    if (!lockSourcePixels(&s, source))
-        return 0;
     TargetPixels t;
-    if (!createTargetPixels(&t, s.width, s.height)) {
-        releaseSourcePixels(&s);
+    if (!openFrame(&s, &source, 1, &t))
         return 0;
-    }
     Tint f;
     f.gr = ((greyBase >> 16) & 0xFF) / 255.0;
     f.gg = ((greyBase >> 8) & 0xFF) / 255.0;
@@ -219,7 +172,5 @@ HostObject tintPicture(HostObject source, uint32_t greyBase, uint32_t sepiaBase)
     f.tg = ((sepiaBase >> 8) & 0xFF) / 255.0;
     f.tb = (sepiaBase & 0xFF) / 255.0;
     tintRows(s.top, s.stride, f, t.top, t.stride, t.width, t.height);
-    HostObject result = finishTargetPixels(&t);
-    releaseSourcePixels(&s);
-    return result;
+    return closeFrame(&t, &s, 1);
 }

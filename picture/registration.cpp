@@ -17,52 +17,52 @@
 namespace {
 
 // ---- PictureSepiaQRV --------------------------------------------------------------------
-// pending: PropertyEntry sepiaProperties[] = {
-// pending:     QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
-// pending:     QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
-// pending:     QRV_PROP_DIRECT("MaxX", "Integer", 16),
-// pending:     QRV_PROP_DIRECT("MinX", "Integer", 8),
-// pending:     QRV_PROP_DIRECT("MaxY", "Integer", 20),
-// pending:     QRV_PROP_DIRECT("MinY", "Integer", 12),
-// pending:     QRV_PROP_DIRECT("SepiaRed", "Integer", 24),
-// pending:     QRV_PROP_DIRECT("SepiaGreen", "Integer", 28),
-// pending:     QRV_PROP_DIRECT("SepiaBlue", "Integer", 32),
-// pending:     QRV_PROP_ACCESSORS("FactorRed", "Double", sepiaGetFactorRed, sepiaSetFactorRed),
-// pending:     QRV_PROP_ACCESSORS("FactorBlue", "Double", sepiaGetFactorBlue, sepiaSetFactorBlue),
-// pending:     QRV_PROP_ACCESSORS("FactorGreen", "Double", sepiaGetFactorGreen, sepiaSetFactorGreen),
-// pending: };
-// pending: MethodEntry sepiaMethods[] = {
-// pending:     QRV_METHOD(sepiaDestructor, "Close"),
-// pending:     QRV_METHOD(sepiaRun, "Run as boolean"),
-// pending: };
+PropertyEntry sepiaProperties[] = {
+    QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
+    QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
+    QRV_PROP_DIRECT("MaxX", "Integer", 16),
+    QRV_PROP_DIRECT("MinX", "Integer", 8),
+    QRV_PROP_DIRECT("MaxY", "Integer", 20),
+    QRV_PROP_DIRECT("MinY", "Integer", 12),
+    QRV_PROP_DIRECT("SepiaRed", "Integer", 24),
+    QRV_PROP_DIRECT("SepiaGreen", "Integer", 28),
+    QRV_PROP_DIRECT("SepiaBlue", "Integer", 32),
+    QRV_PROP_ACCESSORS("FactorRed", "Double", sepiaGetFactorRed, sepiaSetFactorRed),
+    QRV_PROP_ACCESSORS("FactorBlue", "Double", sepiaGetFactorBlue, sepiaSetFactorBlue),
+    QRV_PROP_ACCESSORS("FactorGreen", "Double", sepiaGetFactorGreen, sepiaSetFactorGreen),
+};
+MethodEntry sepiaMethods[] = {
+    QRV_METHOD(sepiaDestructor, "Close"),
+    QRV_METHOD(sepiaRun, "Run as boolean"),
+};
 
 // ---- PictureConvolutionQRV ----------------------------------------------------------------
-// pending: PropertyEntry convolutionProperties[] = {
-// pending:     QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
-// pending:     QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
-// pending:     QRV_PROP_DIRECT("ValueCount", "Integer", 8),
-// pending: };
-// pending: MethodEntry convolutionMethods[] = {
-// pending:     QRV_METHOD(convolutionDestructor, "Close"),
-// pending:     QRV_METHOD(convolutionRun, "Run(channels as integer) as boolean"),
-// pending:     QRV_METHOD_SET(convolutionVer, convolutionSetVer, "Ver(index as integer) as double"),
-// pending:     QRV_METHOD_SET(convolutionHor, convolutionSetHor, "Hor(index as integer) as double"),
-// pending: };
+PropertyEntry convolutionProperties[] = {
+    QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
+    QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
+    QRV_PROP_DIRECT("ValueCount", "Integer", 8),
+};
+MethodEntry convolutionMethods[] = {
+    QRV_METHOD(convolutionDestructor, "Close"),
+    QRV_METHOD(convolutionRun, "Run(channels as integer) as boolean"),
+    QRV_METHOD_SET(convolutionVer, convolutionSetVer, "Ver(index as integer) as double"),
+    QRV_METHOD_SET(convolutionHor, convolutionSetHor, "Hor(index as integer) as double"),
+};
 
 // ---- PictureLut3DQRV ----------------------------------------------------------------------
-// pending: PropertyEntry lut3DProperties[] = {
-// pending:     QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
-// pending:     QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
-// pending:     QRV_PROP_DIRECT("MaxX", "Integer", 16),
-// pending:     QRV_PROP_DIRECT("MinX", "Integer", 8),
-// pending:     QRV_PROP_DIRECT("MaxY", "Integer", 20),
-// pending:     QRV_PROP_DIRECT("MinY", "Integer", 12),
-// pending: };
-// pending: MethodEntry lut3DMethods[] = {
-// pending:     QRV_METHOD(lut3DDestructor, "Close"),
-// pending:     QRV_METHOD(lut3DRun, "Run as boolean"),
-// pending:     QRV_METHOD_SET(lut3DTable, lut3DSetTable, "Table(r as integer, g as integer, b as integer, x as integer) as double"),
-// pending: };
+PropertyEntry lut3DProperties[] = {
+    QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
+    QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
+    QRV_PROP_DIRECT("MaxX", "Integer", 16),
+    QRV_PROP_DIRECT("MinX", "Integer", 8),
+    QRV_PROP_DIRECT("MaxY", "Integer", 20),
+    QRV_PROP_DIRECT("MinY", "Integer", 12),
+};
+MethodEntry lut3DMethods[] = {
+    QRV_METHOD(lut3DDestructor, "Close"),
+    QRV_METHOD(lut3DRun, "Run as boolean"),
+    QRV_METHOD_SET(lut3DTable, lut3DSetTable, "Table(r as integer, g as integer, b as integer, x as integer) as double"),
+};
 
 // ---- PaletteQRV ---------------------------------------------------------------------------
 PropertyEntry paletteProperties[] = {
@@ -77,37 +77,37 @@ MethodEntry paletteMethods[] = {
 };
 
 // ---- PictureMatrixQRV ---------------------------------------------------------------------
-// pending: PropertyEntry matrixProperties[] = {
-// pending:     QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
-// pending:     QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
-// pending:     QRV_PROP_DIRECT("Displacement", "Integer", 24),
-// pending:     QRV_PROP_ACCESSORS("ScaleFactor", "Double", matrixGetScaleFactor, matrixSetScaleFactor),
-// pending:     QRV_PROP_DIRECT("MaxX", "Integer", 16),
-// pending:     QRV_PROP_DIRECT("MinX", "Integer", 8),
-// pending:     QRV_PROP_DIRECT("MaxY", "Integer", 20),
-// pending:     QRV_PROP_DIRECT("MinY", "Integer", 12),
-// pending: };
-// pending: MethodEntry matrixMethods[] = {
-// pending:     QRV_METHOD(matrixDestructor, "Close"),
-// pending:     QRV_METHOD(matrixRun, "Run as boolean"),
-// pending:     QRV_METHOD(matrixRunRGB, "RunRGB(red as boolean, green as boolean, blue as boolean) as boolean"),
-// pending:     QRV_METHOD_SET(matrixMatrix, matrixSetMatrix, "Matrix(x as integer, y as integer) as integer"),
-// pending: };
+PropertyEntry matrixProperties[] = {
+    QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
+    QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
+    QRV_PROP_DIRECT("Displacement", "Integer", 24),
+    QRV_PROP_ACCESSORS("ScaleFactor", "Double", matrixGetScaleFactor, matrixSetScaleFactor),
+    QRV_PROP_DIRECT("MaxX", "Integer", 16),
+    QRV_PROP_DIRECT("MinX", "Integer", 8),
+    QRV_PROP_DIRECT("MaxY", "Integer", 20),
+    QRV_PROP_DIRECT("MinY", "Integer", 12),
+};
+MethodEntry matrixMethods[] = {
+    QRV_METHOD(matrixDestructor, "Close"),
+    QRV_METHOD(matrixRun, "Run as boolean"),
+    QRV_METHOD(matrixRunRGB, "RunRGB(red as boolean, green as boolean, blue as boolean) as boolean"),
+    QRV_METHOD_SET(matrixMatrix, matrixSetMatrix, "Matrix(x as integer, y as integer) as integer"),
+};
 
 // ---- PictureMatrix3DQRV -------------------------------------------------------------------
-// pending: PropertyEntry matrix3DProperties[] = {
-// pending:     QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
-// pending:     QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
-// pending:     QRV_PROP_DIRECT("MaxX", "Integer", 16),
-// pending:     QRV_PROP_DIRECT("MinX", "Integer", 8),
-// pending:     QRV_PROP_DIRECT("MaxY", "Integer", 20),
-// pending:     QRV_PROP_DIRECT("MinY", "Integer", 12),
-// pending: };
-// pending: MethodEntry matrix3DMethods[] = {
-// pending:     QRV_METHOD(matrix3DDestructor, "Close"),
-// pending:     QRV_METHOD(matrix3DRun, "Run as boolean"),
-// pending:     QRV_METHOD_SET(matrix3DMatrix, matrix3DSetMatrix, "Matrix(x as integer, y as integer) as double"),
-// pending: };
+PropertyEntry matrix3DProperties[] = {
+    QRV_PROP_DIRECT("SourcePicture", "Picture", 0),
+    QRV_PROP_DIRECT("DestinationPicture", "Picture", 4),
+    QRV_PROP_DIRECT("MaxX", "Integer", 16),
+    QRV_PROP_DIRECT("MinX", "Integer", 8),
+    QRV_PROP_DIRECT("MaxY", "Integer", 20),
+    QRV_PROP_DIRECT("MinY", "Integer", 12),
+};
+MethodEntry matrix3DMethods[] = {
+    QRV_METHOD(matrix3DDestructor, "Close"),
+    QRV_METHOD(matrix3DRun, "Run as boolean"),
+    QRV_METHOD_SET(matrix3DMatrix, matrix3DSetMatrix, "Matrix(x as integer, y as integer) as double"),
+};
 
 // ---- Extension of "graphics" ----------------------------------------------------------------
 // pending: MethodEntry graphicsMethods[] = {
@@ -136,7 +136,7 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureHMirror, "HMirrorQRV as picture"),
     QRV_METHOD(pictureClone, "CloneQRV as picture"),
     QRV_METHOD(pictureBitmap, "BitmapQRV as picture"),
-    // pending: QRV_METHOD(pictureScale, "ScaleQRV(width as integer, height as integer, AntiAlias as boolean) as picture"),
+    QRV_METHOD(pictureScale, "ScaleQRV(width as integer, height as integer, AntiAlias as boolean) as picture"),
     // pending: QRV_METHOD_SET(pictureEmbededMask, pictureSetEmbededMask, "EmbededMaskQRV(swap as boolean) as picture"),
     // pending: QRV_METHOD(picturePicHandle, "PicHandleQRV as picture"),
     // pending: QRV_METHOD(picturePicHandleData, "PicHandleDataQRV as string"),
@@ -227,32 +227,32 @@ ClassDefinition pictureExtension = QRV_EXTENSION("Picture", pictureMethods);
 
 // Class records: the host writes each one's instance-data offset at registration, and the
 // family's functions reach their fields through it.
-// pending: ClassDefinition sepiaClass = QRV_CLASS("PictureSepiaQRV", 0, 64, sepiaConstructor, sepiaDestructor,
-// pending:     sepiaProperties, QRV_COUNT(sepiaProperties), sepiaMethods, QRV_COUNT(sepiaMethods), 0, 0);
-// pending: ClassDefinition convolutionClass = QRV_CLASS("PictureConvolutionQRV", 0, 336, convolutionConstructor,
-// pending:     convolutionDestructor, convolutionProperties, QRV_COUNT(convolutionProperties), convolutionMethods,
-// pending:     QRV_COUNT(convolutionMethods), 0, 0);
-// pending: ClassDefinition lut3DClass = QRV_CLASS("PictureLut3DQRV", 0, 139992, lut3DConstructor, lut3DDestructor,
-// pending:     lut3DProperties, QRV_COUNT(lut3DProperties), lut3DMethods, QRV_COUNT(lut3DMethods), 0, 0);
+ClassDefinition sepiaClass = QRV_CLASS("PictureSepiaQRV", 0, 64, sepiaConstructor, sepiaDestructor,
+    sepiaProperties, QRV_COUNT(sepiaProperties), sepiaMethods, QRV_COUNT(sepiaMethods), 0, 0);
+ClassDefinition convolutionClass = QRV_CLASS("PictureConvolutionQRV", 0, 336, convolutionConstructor,
+    convolutionDestructor, convolutionProperties, QRV_COUNT(convolutionProperties), convolutionMethods,
+    QRV_COUNT(convolutionMethods), 0, 0);
+ClassDefinition lut3DClass = QRV_CLASS("PictureLut3DQRV", 0, 139992, lut3DConstructor, lut3DDestructor,
+    lut3DProperties, QRV_COUNT(lut3DProperties), lut3DMethods, QRV_COUNT(lut3DMethods), 0, 0);
 ClassDefinition paletteClass = QRV_CLASS("PaletteQRV", 0, 1032, paletteConstructor, paletteDestructor,
     paletteProperties, QRV_COUNT(paletteProperties), paletteMethods, QRV_COUNT(paletteMethods), 0, 0);
-// pending: ClassDefinition matrixClass = QRV_CLASS("PictureMatrixQRV", 0, 144, matrixConstructor, matrixDestructor,
-// pending:     matrixProperties, QRV_COUNT(matrixProperties), matrixMethods, QRV_COUNT(matrixMethods), 0, 0);
-// pending: ClassDefinition matrix3DClass = QRV_CLASS("PictureMatrix3DQRV", 0, 224, matrix3DConstructor,
-// pending:     matrix3DDestructor, matrix3DProperties, QRV_COUNT(matrix3DProperties), matrix3DMethods,
-// pending:     QRV_COUNT(matrix3DMethods), 0, 0);
+ClassDefinition matrixClass = QRV_CLASS("PictureMatrixQRV", 0, 144, matrixConstructor, matrixDestructor,
+    matrixProperties, QRV_COUNT(matrixProperties), matrixMethods, QRV_COUNT(matrixMethods), 0, 0);
+ClassDefinition matrix3DClass = QRV_CLASS("PictureMatrix3DQRV", 0, 224, matrix3DConstructor,
+    matrix3DDestructor, matrix3DProperties, QRV_COUNT(matrix3DProperties), matrix3DMethods,
+    QRV_COUNT(matrix3DMethods), 0, 0);
 ClassDefinition minMaxClass = QRV_CLASS("PictureMinMaxQRV", 0, 96, minMaxConstructor, minMaxDestructor,
     minMaxProperties, QRV_COUNT(minMaxProperties), minMaxMethods, QRV_COUNT(minMaxMethods), 0, 0);
 
 void qrvRegisterPlugin(void)
 {
     host::REALenterMovies();
-    // pending: qrvRegisterClass(&sepiaClass);
-    // pending: qrvRegisterClass(&convolutionClass);
-    // pending: qrvRegisterClass(&lut3DClass);
+    qrvRegisterClass(&sepiaClass);
+    qrvRegisterClass(&convolutionClass);
+    qrvRegisterClass(&lut3DClass);
     qrvRegisterClass(&paletteClass);
-    // pending: qrvRegisterClass(&matrixClass);
-    // pending: qrvRegisterClass(&matrix3DClass);
+    qrvRegisterClass(&matrixClass);
+    qrvRegisterClass(&matrix3DClass);
     // pending: qrvRegisterClassExtension(&graphicsExtension);
     qrvRegisterClassExtension(&pictureExtension);
     qrvRegisterMethods(globalMethods, QRV_COUNT(globalMethods));

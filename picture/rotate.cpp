@@ -3,7 +3,8 @@
 // in three shear passes with a background colour for the uncovered corners.
 //
 // Every member answers nil for a nil picture, one that cannot be locked, or a result
-// the host cannot make. RotateQRV also answers nil for NaN and infinite angles.
+// the host cannot make. RotateQRV also answers nil for NaN and infinite angles and for
+// angles of 2^53 degrees or more either way, which hold no fraction of a turn.
 #include "picture/picture.h"
 #include "picture/pixels.h"
 #include "picture/numeric.h"
@@ -197,16 +198,24 @@ HostObject nextPass(HostObject previous, Pass pass, const double *parameters, ui
     return result;
 }
 
+// trunc(v) + 1, the side of a pass's target; 0 (no target can be made) when it does not
+// fit 32 bits.
+int32_t passSide(double v)
+{
+    int64_t side = (int64_t)truncToInt32(v) + 1;
+    return side > INT32_MAX ? 0 : (int32_t)side;
+}
+
 // parameters: sin, cos, tan(half angle), source width, source height
 HostObject secondPass(const SourcePixels *s, const double *q, uint32_t background)
 {
-    int32_t height = truncToInt32(q[1] * q[4] + q[0] * q[3]) + 1;
+    int32_t height = passSide(q[1] * q[4] + q[0] * q[3]);
     return shearColumns(s, height, q[0] * (q[3] - 1), q[0], background);
 }
 
 HostObject thirdPass(const SourcePixels *s, const double *q, uint32_t background)
 {
-    int32_t width = truncToInt32(q[1] * q[3] + q[0] * q[4]) + 1;
+    int32_t width = passSide(q[1] * q[3] + q[0] * q[4]);
     return shearRows(s, width, true, ((q[3] - 1) * q[0]) * (-q[2]), q[2], background);
 }
 

@@ -7,7 +7,7 @@
 // count of CountColorsQRV), nil (TransformColorsQRV) or false (the searches, which still
 // reset the fields they own). TransformColorsQRV gives nil for a missing table and for a
 // block shorter than the 256 bytes it reads.
-#include "picture/channel.h"
+#include "picture/frame.h"
 #include "picture/picture.h"
 #include "picture/pixels.h"
 
@@ -194,20 +194,9 @@ HostObject pictureTransformColors(HostObject p, HostObject red, HostObject blue,
 {
     if (!tableOk(red) || !tableOk(blue) || !tableOk(green))
         return 0;
-    SourcePixels source;
-    if (!lockSourcePixels(&source, p))
-        return 0;
-    TargetPixels target;
-    if (!createTargetPixels(&target, source.width, source.height)) {
-        releaseSourcePixels(&source);
-        return 0;
-    }
-    mapChannels(source.top, source.stride, target.top, target.stride, source.width, source.height,
-                (const uint8_t *)host::memoryBlockGetPtr(red), (const uint8_t *)host::memoryBlockGetPtr(green),
-                (const uint8_t *)host::memoryBlockGetPtr(blue));
-    HostObject result = finishTargetPixels(&target);
-    releaseSourcePixels(&source);
-    return result;
+    return mapPictureChannels(p, (const uint8_t *)host::memoryBlockGetPtr(red),
+                              (const uint8_t *)host::memoryBlockGetPtr(green),
+                              (const uint8_t *)host::memoryBlockGetPtr(blue));
 }
 
 // PictureMinMaxQRV keeps nothing but its 24 fields, which the host zero-fills.

@@ -10,10 +10,9 @@
 // saturate to 0...255; a result that is not a number (a NaN parameter, or an infinite one
 // meeting a zero) gives 0. Linear-brightness parameters beyond +-255 act as +-255: every
 // channel is then white or black, which is what the stretch gives at the limit.
-#include "picture/channel.h"
+#include "picture/frame.h"
 #include "picture/numeric.h"
 #include "picture/picture.h"
-#include "picture/pixels.h"
 
 #include <stddef.h>
 
@@ -79,43 +78,6 @@ void invertRect(const unsigned char *sourceTop, int32_t sourceStride, unsigned c
     }
 }
 
-}
-
-void mapChannels(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
-                 int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *s = sourceTop - (ptrdiff_t)y * sourceStride;
-        unsigned char *d = targetTop - (ptrdiff_t)y * targetStride;
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-            unsigned char b = blue[s[0]], g = green[s[1]], r = red[s[2]];
-            d[0] = b;
-            d[1] = g;
-            d[2] = r;
-            d[3] = 0;
-        }
-    }
-}
-
-namespace {
-
-// The three channel tables run over the picture into a new one of its size.
-HostObject mapPicture(HostObject p, const Table red, const Table green, const Table blue)
-{
-    SourcePixels source;
-    if (!lockSourcePixels(&source, p))
-        return 0;
-    TargetPixels target;
-    if (!createTargetPixels(&target, source.width, source.height)) {
-        releaseSourcePixels(&source);
-        return 0;
-    }
-    mapChannels(source.top, source.stride, target.top, target.stride, source.width, source.height, red, green, blue);
-    HostObject result = finishTargetPixels(&target);
-    releaseSourcePixels(&source);
-    return result;
-}
-
 // One table maker per channel: red, green, blue.
 HostObject mapEach(HostObject p, void (*make)(Table, double), double r, double g, double b)
 {
@@ -123,7 +85,7 @@ HostObject mapEach(HostObject p, void (*make)(Table, double), double r, double g
     make(red, r);
     make(green, g);
     make(blue, b);
-    return mapPicture(p, red, green, blue);
+    return mapPictureChannels(p, red, green, blue);
 }
 
 }
@@ -133,7 +95,7 @@ HostObject pictureChangeCustom(HostObject p, double a, double b)
 {
     Table t;
     customTable(t, a, b);
-    return mapPicture(p, t, t, t);
+    return mapPictureChannels(p, t, t, t);
 }
 
 // "ChangeContrastQRV(xr as double, xg as double, xb as double) as picture": gain 1 + x
@@ -173,13 +135,9 @@ HostObject pictureChangeBrightnessLinear(HostObject p, double x)
 HostObject pictureInvert(HostObject p, int32_t left, int32_t top, int32_t width, int32_t height)
 {
     SourcePixels source;
-    if (!lockSourcePixels(&source, p))
-        return 0;
     TargetPixels target;
-    if (!createTargetPixels(&target, source.width, source.height)) {
-        releaseSourcePixels(&source);
+    if (!openFrame(&source, &p, 1, &target))
         return 0;
-    }
     // The far edges are summed in 64 bits, so no sum of two 32-bit parameters wraps.
     int64_t right = (int64_t)left + width, bottom = (int64_t)top + height;
     int32_t x0 = left < 0 ? 0 : left, y0 = top < 0 ? 0 : top;
@@ -187,7 +145,5 @@ HostObject pictureInvert(HostObject p, int32_t left, int32_t top, int32_t width,
     int32_t y1 = (int32_t)(bottom > source.height ? source.height : bottom < 0 ? 0 : bottom);
     if (x0 < x1 && y0 < y1)
         invertRect(source.top, source.stride, target.top, target.stride, x0, y0, x1, y1);
-    HostObject result = finishTargetPixels(&target);
-    releaseSourcePixels(&source);
-    return result;
+    return closeFrame(&target, &source, 1);
 }

@@ -19,7 +19,11 @@ struct QrvwinDisplay {
     // What GetSystemPaletteEntries answers on a palette device (8 bits per pixel or
     // fewer); a deeper display answers nothing.
     PALETTEENTRY systemPalette[256] = {};
-    bool isPaletteDevice() const { return bitsPerPixel * planes <= 8; }
+    bool isPaletteDevice() const
+    {
+        int bits = bitsPerPixel * planes;
+        return bits >= 1 && bits <= 8;
+    }
 };
 
 QrvwinDisplay &qrvwinDisplay();

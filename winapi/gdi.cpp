@@ -93,19 +93,16 @@ QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC)
 {
     auto *d = new gdi::DC;
     d->selected = stockBitmap();
-    dcs().insert(d);
-    return reinterpret_cast<HDC>(d);
+    return gdi::addDC(d);
 }
 
+// Screen DCs are given back with ReleaseDC, never deleted.
 QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc)
 {
     gdi::DC *d = gdi::dcOf(dc);
-    if (!d)
+    if (!d || d->screen)
         return FALSE;
-    if (d->selected && !d->selected->stock)
-        d->selected->selectedInto = nullptr;
-    dcs().erase(d);
-    delete d;
+    gdi::removeDC(d);
     return TRUE;
 }
 

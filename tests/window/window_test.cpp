@@ -3,6 +3,7 @@
 // counterpart, that leave everything alone. On Linux the stand-in's call log shows the
 // exact Windows calls; under Wine the same checks run on real windows.
 #include "tests/support.h"
+#include "tests/sweep_support.h"
 
 #include "platform/win32.h"
 #if !defined(_WIN32)
@@ -488,5 +489,60 @@ TEST_F(WindowWithoutHandleEntry, ZeroHandleGoesToWindows)
 #endif
     EXPECT_EQ(style(h), before);
     window.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// Every member, called as the host calls it with empty arguments and assigned the empty
+// value, on a fresh window each time: a window with a native handle answers what its
+// style says (the default frame has all three switchable bits), one without answers
+// empty throughout; neither leaks anything or breaks a host rule.
+struct WindowSweepCase {
+    const char *name;
+    double version;
+    bool nativeWindow;
+};
+
+class WindowSweep : public ::testing::TestWithParam<WindowSweepCase> {};
+
+TEST_P(WindowSweep, EveryMemberAnswersAsTheWindowIs)
+{
+    const WindowSweepCase c = GetParam();
+    HostSettings settings;
+    settings.version = c.version;
+    Host host(settings);
+    Plugin &p = host.load(test::plugin("QRVWindow"));
+    test::SweepOptions options;
+    options.self = [&c](Host &h, const Record &) { return c.nativeWindow ? h.newWindow() : h.newWindowWithoutHandle(); };
+    if (c.nativeWindow)
+        for (const char *row : {MAXIMIZE_BOX, MINIMIZE_BOX, BORDER})
+            options.answers.push_back({"window", row, Value::boolean(true)});
+    test::SweepResult result = test::sweepEmptyArguments(host, p, options);
+    EXPECT_EQ(test::sweepText(result), "");
+    EXPECT_EQ(result.calls, 27u + 23u + 5u);  // every row, every setter, every global
+    EXPECT_EQ(host.entryCalls("REALGetWindowHandle"), 12u);  // the six working rows, read and assigned
+#if !defined(_WIN32)
+    EXPECT_EQ(qrvwinLiveWindows(), 0u);
+#endif
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowSweep,
+                         ::testing::Values(WindowSweepCase{"Native", 2012.0, true},
+                                           WindowSweepCase{"NativeOldHost", 5.8, true},
+                                           WindowSweepCase{"WithoutHandle", 2012.0, false}),
+                         [](const ::testing::TestParamInfo<WindowSweepCase> &i) { return std::string(i.param.name); });
+
+// The sweep must see a window member that answers differently from what the window is.
+TEST(WindowSweep, ReportsAStyleAnswerThatDoesNotHold)
+{
+    Host host;
+    Plugin &p = host.load(test::plugin("QRVWindow"));
+    test::SweepOptions options;
+    options.self = [](Host &h, const Record &) { return h.newWindow(WS_POPUP | WS_MINIMIZEBOX); };
+    options.answers.push_back({"window", MAXIMIZE_BOX, Value::boolean(true)});
+    test::SweepResult result = test::sweepEmptyArguments(host, p, options);
+    ASSERT_EQ(result.failures.size(), 2u) << test::sweepText(result);
+    EXPECT_EQ(result.failures[0], "window.\"HasMaximizeBoxQRV as Boolean\": the call gave false, expected true");
+    EXPECT_EQ(result.failures[1], "window.\"HasMinimizeBoxQRV as Boolean\": the call gave true, expected false");
     EXPECT_CLEAN_AUDIT(host);
 }

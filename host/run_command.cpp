@@ -1,0 +1,124 @@
+// qrvhost run SCRIPT --plugin PLUGIN [--plugin PLUGIN]...
+#include "host/cli.h"
+#include "host/png.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace qrv::cli {
+
+namespace {
+
+const char *RUN_USAGE =
+    "usage: qrvhost run SCRIPT --plugin PLUGIN [--plugin PLUGIN]...\n"
+    "\n"
+    "Runs SCRIPT ('-' for standard input), one statement a line, against the plug-ins.\n"
+    "Print output goes to standard output. A line that fails stops the run: its number\n"
+    "and what went wrong go to standard error, and the exit status is 2.\n"
+    "\n"
+    "  p = LoadPicture(\"samples/testcard.png\")\n"
+    "  r = p.Rotate90QRV\n"
+    "  Print r, r.CountColorQRV(&hFFFFFF)\n"
+    "  SavePicture r, \"turned.png\"\n";
+
+}
+
+bool wantsHelp(const Arguments &args)
+{
+    for (const std::string &a : args)
+        if (a == "--help" || a == "-h")
+            return true;
+    return false;
+}
+
+void savePicture(Host &host, const void *picture, const std::string &path)
+{
+    std::string temporary = path + ".partial";
+    std::string error;
+    if (!savePng(host, picture, temporary, error)) {
+        std::remove(temporary.c_str());
+        throw HostError(error);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw HostError("cannot write " + path);
+    }
+}
+
+PictureFiles pngFiles()
+{
+    PictureFiles files;
+    files.load = [](Host &host, const std::string &path) {
+        std::string error;
+        Ref picture = loadPng(host, path, 32, error);
+        if (!picture)
+            throw HostError(error);
+        return picture;
+    };
+    files.save = [](Host &host, void *picture, const std::string &path) { savePicture(host, picture, path); };
+    return files;
+}
+
+int runCommand(const Arguments &args)
+{
+    if (wantsHelp(args)) {
+        std::cout << RUN_USAGE;
+        return 0;
+    }
+    std::string scriptPath;
+    std::vector<std::string> plugins;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "--plugin") {
+            if (i + 1 >= args.size())
+                throw UsageError{"--plugin needs a plug-in file"};
+            plugins.push_back(args[++i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError{"unknown option " + a};
+        } else if (scriptPath.empty()) {
+            scriptPath = a;
+        } else {
+            throw UsageError{"more than one script given"};
+        }
+    }
+    if (scriptPath.empty())
+        throw UsageError{"run needs a SCRIPT"};
+    if (plugins.empty())
+        throw UsageError{"run needs at least one --plugin"};
+
+    std::string text;
+    if (scriptPath == "-") {
+        std::ostringstream all;
+        all << std::cin.rdbuf();
+        text = all.str();
+    } else {
+        std::ifstream in(scriptPath, std::ios::binary);
+        if (!in)
+            throw UsageError{"cannot read script " + scriptPath};
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+
+    Host host;
+    for (const std::string &p : plugins)
+        host.load(p);
+    std::istringstream script(text);
+    try {
+        runScript(host, script, std::cout, pngFiles());
+    } catch (const ScriptError &e) {
+        std::cout.flush();
+        throw UsageError{scriptPath + ": " + e.what()};
+    }
+    std::cout.flush();
+    if (!host.violations().empty()) {
+        for (const std::string &v : host.violations())
+            std::cerr << "qrvhost: " << v << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}

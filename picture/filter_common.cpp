@@ -1,0 +1,78 @@
+// The region rule and the run frame shared by the filter classes.
+#include "picture/filter_common.h"
+
+#include "picture/pixels.h"
+
+namespace {
+
+// One axis of the region: [lo, hi) inside [0, size).
+void regionAxis(int32_t min, int32_t max, int32_t size, int32_t &lo, int32_t &hi)
+{
+    hi = (min < max && max < size) ? max : size;
+    if (hi < 0)
+        hi = 0;
+    lo = min < 0 ? 0 : min;
+    if (lo > hi)
+        lo = hi;
+}
+
+}
+
+FilterRegion filterRegion(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, int32_t width,
+                          int32_t height)
+{
+    FilterRegion r;
+    regionAxis(minX, maxX, width, r.x0, r.x1);
+    regionAxis(minY, maxY, height, r.y0, r.y1);
+    return r;
+}
+
+FilterRegion shrinkRegion(FilterRegion r, int32_t margin)
+{
+    // The edges lie within 0...size, so adding the margin cannot overflow.
+    r.x0 += margin;
+    r.y0 += margin;
+    r.x1 -= margin;
+    r.y1 -= margin;
+    if (r.x1 < r.x0)
+        r.x1 = r.x0;
+    if (r.y1 < r.y0)
+        r.y1 = r.y0;
+    return r;
+}
+
+void dropPicture(HostObject *field)
+{
+    if (*field) {
+        HostObject old = *field;
+        *field = 0;
+        host::REALUnlockObject(old);
+    }
+}
+
+void closeFilter(HostObject *source, HostObject *destination)
+{
+    dropPicture(source);
+    dropPicture(destination);
+}
+
+HostBool runFilter(HostObject source, HostObject *destination, FilterWork work, void *context)
+{
+    dropPicture(destination);
+    if (!source)
+        return 0;
+    SourcePixels src;
+    if (!lockSourcePixels(&src, source))
+        return 0;
+    TargetPixels dst;
+    if (!createTargetPixels(&dst, src.width, src.height)) {
+        releaseSourcePixels(&src);
+        return 0;
+    }
+    PixelRows in = {src.top, src.stride, src.width, src.height};
+    PixelRows out = {dst.top, dst.stride, dst.width, dst.height};
+    bool done = work(context, in, out);
+    *destination = finishTargetPixels(&dst);
+    releaseSourcePixels(&src);
+    return done ? 1 : 0;
+}

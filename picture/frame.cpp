@@ -1,0 +1,53 @@
+// See frame.h.
+#include "picture/frame.h"
+
+#include <stddef.h>
+
+bool openFrame(SourcePixels *sources, const HostObject *pictures, int n, TargetPixels *target)
+{
+    for (int i = 0; i < n; ++i) {
+        bool ok = lockSourcePixels(&sources[i], pictures[i]);
+        if (ok && i > 0 && (sources[i].width != sources[0].width || sources[i].height != sources[0].height)) {
+            releaseSourcePixels(&sources[i]);
+            ok = false;
+        }
+        if (!ok) {
+            while (i-- > 0)
+                releaseSourcePixels(&sources[i]);
+            return false;
+        }
+    }
+    if (createTargetPixels(target, sources[0].width, sources[0].height))
+        return true;
+    for (int i = 0; i < n; ++i)
+        releaseSourcePixels(&sources[i]);
+    return false;
+}
+
+HostObject closeFrame(TargetPixels *target, SourcePixels *sources, int n)
+{
+    HostObject result = finishTargetPixels(target);
+    for (int i = 0; i < n; ++i)
+        releaseSourcePixels(&sources[i]);
+    return result;
+}
+
+HostObject mapPictureChannels(HostObject picture, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
+{
+    SourcePixels source;
+    TargetPixels target;
+    if (!openFrame(&source, &picture, 1, &target))
+        return 0;
+    for (int32_t y = 0; y < source.height; ++y) {
+        const unsigned char *s = (const unsigned char *)sourceRow(&source, y);
+        unsigned char *d = (unsigned char *)targetRow(&target, y);
+        for (int32_t x = 0; x < source.width; ++x, s += 4, d += 4) {
+            unsigned char b = blue[s[0]], g = green[s[1]], r = red[s[2]];
+            d[0] = b;
+            d[1] = g;
+            d[2] = r;
+            d[3] = 0;
+        }
+    }
+    return closeFrame(&target, &source, 1);
+}

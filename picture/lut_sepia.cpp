@@ -1,0 +1,235 @@
+// Lookup-table and sepia filters: PictureLut3DQRV maps every colour through an
+// 18 x 18 x 18 grid of output colours with tetrahedral interpolation; PictureSepiaQRV
+// replaces every colour by a weighted grey value plus an offset per channel.
+//
+// Both transform a region of the source (see filterRegion), writing every pixel at its own
+// place in a new destination picture, fourth byte 0; other destination pixels keep what
+// the new picture held. Out-of-range Table indexes read 0.0 and ignore assignments. A run
+// first gives up the previous DestinationPicture; a nil or unreadable source, or a
+// destination that cannot be made, gives false and leaves it nil.
+#include "picture/filter_common.h"
+
+#include <stddef.h>
+
+namespace {
+
+// ---- Instance data -----------------------------------------------------------------------
+
+enum { LUT_POINTS = 18, LUT_ENTRIES = LUT_POINTS * LUT_POINTS * LUT_POINTS * 3 };
+
+struct Lut3DFields {
+    HostObject source;
+    HostObject destination;
+    int32_t minX, minY, maxX, maxY;
+    double table[LUT_ENTRIES];  // entry (r, g, b, x) at ((r * 18 + g) * 18 + b) * 3 + x
+};
+static_assert(offsetof(Lut3DFields, minX) == 8, "field layout");
+static_assert(offsetof(Lut3DFields, table) == 24, "field layout");
+static_assert(sizeof(Lut3DFields) == 139992, "PictureLut3DQRV instance data");
+
+struct SepiaFields {
+    HostObject source;
+    HostObject destination;
+    int32_t minX, minY, maxX, maxY;
+    int32_t sepiaRed, sepiaGreen, sepiaBlue;
+    int32_t padding;       // keeps the weights on 8-byte boundaries, as the host expects
+    double factorRed, factorGreen, factorBlue;
+};
+static_assert(offsetof(SepiaFields, sepiaRed) == 24, "field layout");
+static_assert(offsetof(SepiaFields, sepiaBlue) == 32, "field layout");
+static_assert(offsetof(SepiaFields, factorRed) == 40, "field layout");
+static_assert(sizeof(SepiaFields) == 64, "PictureSepiaQRV instance data");
+
+// ---- Lookup table ------------------------------------------------------------------------
+
+// Where a channel value lies on one axis of the grid: the table offset of its lower grid
+// point (value div 17), the step to the next one (none from point 15, the last one read)
+// and the fraction between them.
+struct LutAxis {
+    int32_t base[256];
+    int32_t step[256];
+    double fraction[256];
+};
+
+void lutAxis(LutAxis &a, int32_t stride)
+{
+    for (int v = 0; v < 256; ++v) {
+        int i = v / 17;
+        int j = i + 1 > 15 ? 15 : i + 1;
+        a.base[v] = i * stride;
+        a.step[v] = (j - i) * stride;
+        a.fraction[v] = (double)(v % 17) / 17.0;
+    }
+}
+
+bool lutWork(void *context, const PixelRows &src, const PixelRows &dst)
+{
+    const Lut3DFields &f = *static_cast<const Lut3DFields *>(context);
+    const double *t = f.table;
+    LutAxis red, green, blue;
+    lutAxis(red, LUT_POINTS * LUT_POINTS * 3);
+    lutAxis(green, LUT_POINTS * 3);
+    lutAxis(blue, 3);
+
+    FilterRegion r = filterRegion(f.minX, f.minY, f.maxX, f.maxY, src.width, src.height);
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        const unsigned char *s = pixelRow(src, y) + (ptrdiff_t)r.x0 * 4;
+        unsigned char *d = pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4;
+        for (int32_t x = r.x0; x < r.x1; ++x, s += 4, d += 4) {
+            unsigned vb = s[0], vg = s[1], vr = s[2];
+            double fr = red.fraction[vr], fg = green.fraction[vg], fb = blue.fraction[vb];
+            int32_t sr = red.step[vr], sg = green.step[vg], sb = blue.step[vb];
+            const double *p0 = t + red.base[vr] + green.base[vg] + blue.base[vb];
+            const double *p3 = p0 + sr + sg + sb;  // P111
+            const double *p1, *p2;
+            double w0, w1, w2, w3;
+            if (fr <= fg) {
+                if (fb <= fg) {
+                    if (fb <= fr) {
+                        w0 = 1 - fg, w1 = fg - fr, w2 = fr - fb, w3 = fb;
+                        p1 = p0 + sg, p2 = p0 + sr + sg;       // P010, P110
+                    } else {
+                        w0 = 1 - fg, w1 = fg - fb, w2 = fb - fr, w3 = fr;
+                        p1 = p0 + sg, p2 = p0 + sg + sb;       // P010, P011
+                    }
+                } else {
+                    w0 = 1 - fb, w1 = fb - fg, w2 = fg - fr, w3 = fr;
+                    p1 = p0 + sb, p2 = p0 + sg + sb;           // P001, P011
+                }
+            } else if (fg <= fb) {
+                if (fr <= fb) {
+                    w0 = 1 - fb, w1 = fb - fr, w2 = fr - fg, w3 = fg;
+                    p1 = p0 + sb, p2 = p0 + sr + sb;           // P001, P101
+                } else {
+                    w0 = 1 - fr, w1 = fr - fb, w2 = fb - fg, w3 = fg;
+                    p1 = p0 + sr, p2 = p0 + sr + sb;           // P100, P101
+                }
+            } else {
+                w0 = 1 - fr, w1 = fr - fg, w2 = fg - fb, w3 = fb;
+                p1 = p0 + sr, p2 = p0 + sr + sg;               // P100, P110
+            }
+            d[2] = saturateByteDouble(w0 * p0[0] + w1 * p1[0] + w2 * p2[0] + w3 * p3[0]);
+            d[1] = saturateByteDouble(w0 * p0[1] + w1 * p1[1] + w2 * p2[1] + w3 * p3[1]);
+            d[0] = saturateByteDouble(w0 * p0[2] + w1 * p1[2] + w2 * p2[2] + w3 * p3[2]);
+            d[3] = 0;
+        }
+    }
+    return true;
+}
+
+// ---- Sepia -------------------------------------------------------------------------------
+
+// Sum is int32_t when no grey sum of these weights can leave the 32-bit range, int64_t
+// otherwise; both give the same bytes wherever the 32-bit sum fits.
+template <typename Sum>
+void sepiaRows(const PixelRows &src, const PixelRows &dst, FilterRegion r, const Sum w[3], const Sum offset[3])
+{
+    for (int32_t y = r.y0; y < r.y1; ++y) {
+        const unsigned char *s = pixelRow(src, y) + (ptrdiff_t)r.x0 * 4;
+        unsigned char *d = pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4;
+        for (int32_t x = r.x0; x < r.x1; ++x, s += 4, d += 4) {
+            Sum grey = ((Sum)s[1] * w[1] + (Sum)s[2] * w[0] + (Sum)s[0] * w[2]) / 1024;
+            Sum red = grey + offset[0], green = grey + offset[1], blue = grey + offset[2];
+            d[0] = (unsigned char)(blue < 0 ? 0 : blue > 255 ? 255 : blue);
+            d[1] = (unsigned char)(green < 0 ? 0 : green > 255 ? 255 : green);
+            d[2] = (unsigned char)(red < 0 ? 0 : red > 255 ? 255 : red);
+            d[3] = 0;
+        }
+    }
+}
+
+int64_t magnitude(int32_t v) { return v < 0 ? -(int64_t)v : (int64_t)v; }
+
+bool sepiaWork(void *context, const PixelRows &src, const PixelRows &dst)
+{
+    const SepiaFields &f = *static_cast<const SepiaFields *>(context);
+    // Integer weights, once per run: with the default factors 306, 601 and 116.
+    int32_t w[3] = {truncToInt32(f.factorRed * 1024), truncToInt32(f.factorGreen * 1024),
+                    truncToInt32(f.factorBlue * 1024)};
+    int32_t offset[3] = {f.sepiaRed, f.sepiaGreen, f.sepiaBlue};
+    FilterRegion r = filterRegion(f.minX, f.minY, f.maxX, f.maxY, src.width, src.height);
+
+    int64_t reach = (magnitude(w[0]) + magnitude(w[1]) + magnitude(w[2])) * 255;
+    if (reach <= INT32_MAX) {
+        // The grey value lies within +-2^21 here, so offsets held to +-2^23 give the same
+        // clamped bytes and keep grey + offset inside 32 bits.
+        const int32_t bound = 1 << 23;
+        for (int32_t &o : offset)
+            o = o > bound ? bound : o < -bound ? -bound : o;
+        sepiaRows<int32_t>(src, dst, r, w, offset);
+    } else {
+        int64_t wide[3] = {w[0], w[1], w[2]};
+        int64_t wideOffset[3] = {offset[0], offset[1], offset[2]};
+        sepiaRows<int64_t>(src, dst, r, wide, wideOffset);
+    }
+    return true;
+}
+
+// ---- Class glue --------------------------------------------------------------------------
+
+Lut3DFields *lutFields(HostObject self) { return QRV_DATA(Lut3DFields, lut3DClass, self); }
+SepiaFields *sepiaFields(HostObject self) { return QRV_DATA(SepiaFields, sepiaClass, self); }
+
+// Indexes are taken as unsigned, so negative ones are out of range too.
+double *lutEntry(HostObject self, int32_t r, int32_t g, int32_t b, int32_t x)
+{
+    if ((uint32_t)r >= LUT_POINTS || (uint32_t)g >= LUT_POINTS || (uint32_t)b >= LUT_POINTS || (uint32_t)x > 2)
+        return 0;
+    return &lutFields(self)->table[((r * LUT_POINTS + g) * LUT_POINTS + b) * 3 + x];
+}
+
+}
+
+// The table's constructor writes nothing: every entry starts at 0.0.
+void lut3DConstructor(HostObject) {}
+
+void lut3DDestructor(HostObject self)
+{
+    Lut3DFields *f = lutFields(self);
+    closeFilter(&f->source, &f->destination);
+}
+
+double lut3DTable(HostObject self, int32_t r, int32_t g, int32_t b, int32_t x)
+{
+    double *e = lutEntry(self, r, g, b, x);
+    return e ? *e : 0.0;
+}
+
+void lut3DSetTable(HostObject self, int32_t r, int32_t g, int32_t b, int32_t x, double value)
+{
+    if (double *e = lutEntry(self, r, g, b, x))
+        *e = value;
+}
+
+HostBool lut3DRun(HostObject self)
+{
+    Lut3DFields *f = lutFields(self);
+    return runFilter(f->source, &f->destination, lutWork, f);
+}
+
+void sepiaConstructor(HostObject self)
+{
+    SepiaFields *f = sepiaFields(self);
+    f->factorRed = 0.299;
+    f->factorGreen = 0.587;
+    f->factorBlue = 0.114;
+}
+
+void sepiaDestructor(HostObject self)
+{
+    SepiaFields *f = sepiaFields(self);
+    closeFilter(&f->source, &f->destination);
+}
+
+double sepiaGetFactorRed(HostObject self, uint32_t) { return sepiaFields(self)->factorRed; }
+void sepiaSetFactorRed(HostObject self, uint32_t, double value) { sepiaFields(self)->factorRed = value; }
+double sepiaGetFactorGreen(HostObject self, uint32_t) { return sepiaFields(self)->factorGreen; }
+void sepiaSetFactorGreen(HostObject self, uint32_t, double value) { sepiaFields(self)->factorGreen = value; }
+double sepiaGetFactorBlue(HostObject self, uint32_t) { return sepiaFields(self)->factorBlue; }
+void sepiaSetFactorBlue(HostObject self, uint32_t, double value) { sepiaFields(self)->factorBlue = value; }
+
+HostBool sepiaRun(HostObject self)
+{
+    SepiaFields *f = sepiaFields(self);
+    return runFilter(f->source, &f->destination, sepiaWork, f);
+}

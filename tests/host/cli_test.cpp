@@ -1,0 +1,230 @@
+// qrvhost as a user runs it: exit statuses, error lines, help, and what the subcommands
+// write. Runs the built binary; Linux builds only (the Windows host reads no PNG).
+#include "host/png.h"
+#include "tests/support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace qrv {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string quoted(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "the command-line tests drive the Linux host";
+#endif
+        dir_ = fs::temp_directory_path() / ("qrvhost-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome run(const std::vector<std::string> &args, const std::string &input = "")
+    {
+        std::string command = quoted(QRV_HOST_BINARY);
+        for (const std::string &a : args)
+            command += " " + quoted(a);
+        fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
+        std::ofstream(in) << input;
+        command = "cd " + quoted(dir_.string()) + " && " + command + " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" +
+                  quoted(err.string());
+        Outcome o;
+        [[maybe_unused]] int raw = std::system(command.c_str());
+#ifndef _WIN32
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+        o.out = readFile(out);
+        o.err = readFile(err);
+        return o;
+    }
+
+    fs::path write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return dir_ / name;
+    }
+
+    static std::string sample() { return (fs::path(QRV_SOURCE_DIR) / "samples" / "testcard.png").string(); }
+
+    fs::path dir_;
+};
+
+int lines(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(Cli, UsageErrorsGiveOneLineAndStatusTwo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"vocabulary"}, "vocabulary needs a PLUGIN"},
+        {{"vocabulary", "/nonexistent/QRVNothing.so"}, "/nonexistent/QRVNothing.so"},
+        {{"vocabulary", test::plugin("QRVDebug"), "--colour"}, "unknown option --colour"},
+        {{"vocabulary", test::plugin("QRVDebug"), "--host-version", "new"}, "--host-version needs a number"},
+        {{"run"}, "run needs a SCRIPT"},
+        {{"run", "missing.qrv", "--plugin", test::plugin("QRVDebug")}, "cannot read script missing.qrv"},
+        {{"run", "-"}, "run needs at least one --plugin"},
+        {{"gallery"}, "gallery needs an OUTDIR"},
+        {{"gallery", "out", "--image", "missing.png"}, "missing.png"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = run(c.args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_LE(lines(o.err), 2) << o.err;   // the message and the hint
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+TEST_F(Cli, EverySubcommandHasHelp)
+{
+    Outcome all = run({"help"});
+    EXPECT_EQ(all.status, 0);
+    for (const char *command : {"vocabulary", "run", "gallery"}) {
+        EXPECT_NE(all.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+        Outcome o = run({command, "--help"});
+        EXPECT_EQ(o.status, 0) << command;
+        EXPECT_EQ(o.out.rfind(std::string("usage: qrvhost ") + command, 0), 0u) << o.out;
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST_F(Cli, VocabularyJsonHoldsWhatTheTableHolds)
+{
+    Outcome table = run({"vocabulary", test::plugin("QRVCG")});
+    Outcome json = run({"vocabulary", test::plugin("QRVCG"), "--json"});
+    ASSERT_EQ(table.status, 0);
+    ASSERT_EQ(json.status, 0);
+    // Every declaration of the table appears in the JSON, in the same order.
+    std::vector<std::string> fromTable, fromJson;
+    std::istringstream rows(table.out);
+    for (std::string row; std::getline(rows, row);) {
+        std::vector<std::string> cols;
+        std::istringstream c(row);
+        for (std::string col; std::getline(c, col, '\t');)
+            cols.push_back(col);
+        if (cols.size() >= 3 && cols[0] != "class" && cols[0] != "control")
+            fromTable.push_back(cols[2]);
+    }
+    std::regex declaration("\"declaration\": \"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(json.out.begin(), json.out.end(), declaration); it != std::sregex_iterator(); ++it)
+        fromJson.push_back((*it)[1]);
+    EXPECT_GT(fromTable.size(), 100u);
+    EXPECT_EQ(fromJson, fromTable);
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'), std::count(json.out.begin(), json.out.end(), '}'));
+}
+
+TEST_F(Cli, ScriptErrorNamesItsLineAndNothingAfterItRuns)
+{
+    fs::path script = write("broken.qrv", "Print \"first\"\nx = 1 +\nPrint \"never\"\n");
+    Outcome o = run({"run", script.string(), "--plugin", test::plugin("QRVDebug")});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "first\n");
+    EXPECT_NE(o.err.find("broken.qrv: line 2: "), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, RunReadsStandardInputAndWritesPictures)
+{
+    Outcome o = run({"run", "-", "--plugin", test::plugin("QRVPicture")},
+                    "p = LoadPicture(\"" + sample() + "\")\nq = p.Rotate90QRV\nPrint q\nSavePicture q, \"turned.png\"\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "240x320\n");
+    Host host;
+    std::string error;
+    Ref written = loadPng(host, (dir_ / "turned.png").string(), 32, error);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(test::pictureSize(host, written.get()), "240x320");
+    EXPECT_FALSE(fs::exists(dir_ / "turned.png.partial"));
+}
+
+TEST_F(Cli, BadPictureFilesAreNamedAndNothingIsWrittenHalfWay)
+{
+    write("not-a.png", "GIF89a this is no PNG");
+    struct Case {
+        std::string script, message;
+    } cases[] = {
+        {"p = LoadPicture(\"absent.png\")\n", "absent.png"},
+        {"p = LoadPicture(\"not-a.png\")\n", "not-a.png"},
+        {"p = LoadPicture(\"" + sample() + "\")\nSavePicture p, \"no/such/folder/out.png\"\n", "no/such/folder/out.png"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = run({"run", "-", "--plugin", test::plugin("QRVPicture")}, c.script);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+    for (const auto &entry : fs::recursive_directory_iterator(dir_))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+TEST_F(Cli, GalleryRendersEveryOperationAndLinksOnlyWhatItWrote)
+{
+    // A small picture keeps the run short; odd sizes catch off-by-one faults.
+    {
+        Host host;
+        std::vector<uint32_t> words(37 * 23);
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+        Ref small = makePicture(host, 37, 23, words);
+        std::string error;
+        ASSERT_TRUE(savePng(host, small.get(), (dir_ / "small.png").string(), error)) << error;
+    }
+    Outcome o = run({"gallery", "out", "--image", "small.png", "--plugin", test::plugin("QRVPicture")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, (fs::path("out") / "index.html").string() + "\n");
+    std::string page = readFile(dir_ / "out" / "index.html");
+    EXPECT_EQ(page.find("failed: "), std::string::npos) << page;
+    std::regex image("src=\"([^\"]+)\"");
+    std::set<std::string> linked;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), image); it != std::sregex_iterator(); ++it)
+        linked.insert((*it)[1]);
+    std::set<std::string> written;
+    for (const auto &entry : fs::directory_iterator(dir_ / "out"))
+        if (entry.path().extension() == ".png")
+            written.insert(entry.path().filename().string());
+    EXPECT_FALSE(linked.empty());
+    EXPECT_EQ(linked, written);
+    // Every operation the plug-in registers has its card: the quarter turns at least.
+    EXPECT_NE(page.find("Rotate90QRV as picture"), std::string::npos);
+}
+
+}
+}

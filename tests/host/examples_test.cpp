@@ -1,0 +1,96 @@
+// The example scripts of examples/ run, and print and save what their .expected files
+// say. Each saved picture is shown as "saved NAME WxH CHECKSUM" (FNV-1a of the pixels'
+// colour words), so pictures that must be equal show the same checksum.
+#include "host/png.h"
+#include "host/script.h"
+#include "tests/support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace qrv {
+namespace {
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string checksum(Host &host, const void *picture)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t word : pictureWords(host, picture))
+        for (int shift = 0; shift < 24; shift += 8) {
+            h ^= (word >> shift) & 0xFF;
+            h *= 16777619u;
+        }
+    std::ostringstream out;
+    out << std::hex << std::setw(8) << std::setfill('0') << h;
+    return out.str();
+}
+
+// The plug-ins a script names on its "' plugins:" line.
+std::vector<std::string> pluginsOf(const std::string &script)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("' plugins:", 0) == 0) {
+            std::istringstream words(line.substr(10));
+            for (std::string w; words >> w;)
+                names.push_back(w);
+        }
+    return names;
+}
+
+std::string runExample(const fs::path &path)
+{
+    std::string text = readFile(path);
+    Host host;
+    for (const std::string &name : pluginsOf(text))
+        host.load(test::plugin(name));
+    std::ostringstream out;
+    PictureFiles files;
+    files.load = [](Host &h, const std::string &file) {
+        std::string error;
+        Ref p = loadPng(h, (fs::path(QRV_SOURCE_DIR) / file).string(), 32, error);
+        if (!p)
+            throw HostError(error);
+        return p;
+    };
+    files.save = [&out](Host &h, void *picture, const std::string &file) {
+        out << "saved " << file << ' ' << test::pictureSize(h, picture) << ' ' << checksum(h, picture) << '\n';
+    };
+    std::istringstream script(text);
+    runScript(host, script, out, files);
+    EXPECT_CLEAN_AUDIT(host);
+    return out.str();
+}
+
+TEST(Examples, EveryScriptGivesItsExpectedOutput)
+{
+    if (!pngSupported())
+        GTEST_SKIP() << "this build reads no PNG files";
+    int scripts = 0;
+    for (const auto &entry : fs::directory_iterator(fs::path(QRV_SOURCE_DIR) / "examples")) {
+        if (entry.path().extension() != ".qrv")
+            continue;
+        ++scripts;
+        fs::path expected = entry.path();
+        expected.replace_extension(".expected");
+        SCOPED_TRACE(entry.path().filename().string());
+        ASSERT_TRUE(fs::exists(expected)) << "no " << expected.filename();
+        EXPECT_EQ(runExample(entry.path()), readFile(expected));
+    }
+    EXPECT_GT(scripts, 0) << "no example scripts found";
+}
+
+}
+}
