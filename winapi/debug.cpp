@@ -49,4 +49,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetDebugRecords();
     qrvwinResetWindowRecords();
     qrvwinResetScreenRecords();
+    qrvwinResetInjection();
 }

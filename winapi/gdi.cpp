@@ -91,6 +91,8 @@ const Surface *surfaceOf(HDC dc)
 
 QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC)
 {
+    if (qrvwinInjectedFailure("CreateCompatibleDC"))
+        return nullptr;
     auto *d = new gdi::DC;
     d->selected = stockBitmap();
     return gdi::addDC(d);
@@ -141,7 +143,7 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT 
 {
     if (bits)
         *bits = nullptr;
-    if (!info || usage != DIB_RGB_COLORS || section)
+    if (!info || usage != DIB_RGB_COLORS || section || qrvwinInjectedFailure("CreateDIBSection"))
         return nullptr;
     const BITMAPINFOHEADER &h = info->bmiHeader;
     if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||

@@ -20,7 +20,7 @@ const PALETTEENTRY STATIC_LAST[10] = {
     {0x00, 0xFF, 0x00, 0}, {0xFF, 0xFF, 0x00, 0}, {0x00, 0x00, 0xFF, 0}, {0xFF, 0x00, 0xFF, 0},
     {0x00, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}};
 
-unsigned failGetDcIn;
+
 
 QrvwinDisplay freshDisplay()
 {
@@ -38,7 +38,7 @@ QrvwinDisplay &qrvwinDisplay()
     return display;
 }
 
-void qrvwinResetScreenRecords() { failGetDcIn = 0; }
+void qrvwinResetScreenRecords() {}
 
 // Only the whole screen has a DC here: there are no windows to ask for. Every DC reports
 // the display's capabilities, as memory DCs compatible with the screen do.
@@ -46,7 +46,7 @@ QRV_WIN32_API HDC WINAPI GetDC(HWND window)
 {
     if (window)
         return nullptr;
-    if (failGetDcIn && --failGetDcIn == 0)
+    if (qrvwinInjectedFailure("GetDC"))
         return nullptr;
     auto *dc = new gdi::DC;
     dc->screen = true;
@@ -116,4 +116,4 @@ QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsig
 
 QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void) { qrvwinDisplay() = freshDisplay(); }
 
-QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth) { failGetDcIn = nth; }
+QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth) { qrvwinFailNth("GetDC", nth); }

@@ -6,5 +6,9 @@ void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
 void qrvwinResetWindowRecords();
 void qrvwinResetScreenRecords();
+void qrvwinResetInjection();
+
+// Counts a call by name and tells whether the test asked for this one to fail.
+bool qrvwinInjectedFailure(const char *call);
 
 #endif

@@ -66,6 +66,12 @@ QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
 // The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
 QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
 
+// Failure injection by name: the Nth call from now of GlobalAlloc, GlobalReAlloc, GetDC,
+// CreateCompatibleDC or CreateDIBSection fails (0 turns it off), and how many calls of
+// each were made since the program started.
+QRV_WINAPI_TEST void qrvwinFailNth(const char *call, unsigned nth);
+QRV_WINAPI_TEST unsigned long qrvwinCallCount(const char *call);
+
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);
 
