@@ -4,6 +4,7 @@
 #include "host/host.h"
 #include "host/script.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,16 @@ bool wantsHelp(const Arguments &args);
 // its target and renamed into place, so a failed run leaves no half-written file.
 PictureFiles pngFiles();
 void savePicture(Host &host, const void *picture, const std::string &path);
+// Renames a finished temporary file onto `path`, replacing what is there; throws
+// HostError when it cannot.
+void moveIntoPlace(const std::string &temporary, const std::string &path);
 
 // The subcommands.
 int vocabularyCommand(const Arguments &args);
 int runCommand(const Arguments &args);
 int galleryCommand(const Arguments &args);
+// Output goes to `out`; errors of usage and input throw UsageError.
+int callCommand(const Arguments &args);
+int callCommand(const Arguments &args, std::ostream &out);
 
 }

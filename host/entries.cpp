@@ -185,6 +185,7 @@ const Host::EntryTable &Host::entryTable()
         EntryTable t;
         addCoreEntries(t);
         addPictureEntries(t);
+        addPictureHandleEntries(t);  // after the picture entries: these answer for real
         addControlEntries(t);
         addWindowEntries(t);
         return t;

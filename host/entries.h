@@ -8,6 +8,7 @@ namespace qrv {
 
 void addCoreEntries(Host::EntryTable &table);      // registration, objects, strings, MemoryBlocks
 void addPictureEntries(Host::EntryTable &table);   // pictures, Graphics, DIBs
+void addPictureHandleEntries(Host::EntryTable &table);  // pictures from DIBs and graphics worlds
 void addControlEntries(Host::EntryTable &table);   // controls and events
 void addWindowEntries(Host::EntryTable &table);    // windows
 

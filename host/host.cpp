@@ -767,6 +767,8 @@ void Host::retain(void *object)
 
 void Host::release(void *object)
 {
+    if (onRelease)
+        onRelease(object);
     auto it = objects_.find(object);
     if (it == objects_.end()) {
         violation("a reference was dropped that was never held: " + hex(object));

@@ -211,6 +211,24 @@ public:
     ObjectKind kindOf(const void *object) const;
     bool isLive(const void *object) const { return objects_.count(object) != 0; }
 
+    // Controls (host/controls.cpp). A control is an instance of a registered control
+    // record with zero-filled data at the offset the host wrote, placed at its default
+    // size until bounds are set. Whether it lives in the design editor or a running
+    // program is the `runtime` setting. The host drives its behaviour slots; user event
+    // handlers are found by the plug-in through GetEventInstance with the identifier the
+    // host wrote into the event's row.
+    Ref newControl(std::string_view name);
+    void setControlBounds(void *control, HostRect bounds);
+    HostRect controlBounds(const void *control) const;
+    void openControl(void *control);                     // slot 9
+    void closeControl(void *control);                    // slot 10
+    void redrawControl(void *control, void *graphics);   // slot 2
+    int32_t callControlSlot(void *control, int slot);    // any slot called with the control only
+    // Installs the user's handler of the control's event `declaration` (as registered);
+    // an empty function removes it, so the event counts as not implemented.
+    void setEventHandler(void *control, std::string_view declaration, std::function<void(void *)> handler);
+    void *eventInstance(void *control, uint32_t eventIdentifier);  // what GetEventInstance answers
+
     // Adds an object the host owns; the caller receives its one reference.
     void *adopt(void *object, HostObjectInfo info);
 
@@ -240,6 +258,10 @@ public:
     void registerControl(ControlDefinition *definition);
     void registerGlobal(MethodEntry *entry);
     void announce(int version);
+
+    // Called with each object whose reference is dropped, before it may go; for tests that
+    // check the order in which a plug-in lets references go.
+    std::function<void(void *)> onRelease;
 
     // Hooks that other parts of the host use to check locks after a call.
     std::vector<std::function<void(std::vector<std::string> &)>> lockAuditors;

@@ -41,7 +41,14 @@ void savePicture(Host &host, const void *picture, const std::string &path)
         std::remove(temporary.c_str());
         throw HostError(error);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    moveIntoPlace(temporary, path);
+}
+
+void moveIntoPlace(const std::string &temporary, const std::string &path)
+{
+    // Windows renames onto no existing file: the old one goes first.
+    if (std::rename(temporary.c_str(), path.c_str()) != 0 &&
+        (std::remove(path.c_str()) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0)) {
         std::remove(temporary.c_str());
         throw HostError("cannot write " + path);
     }

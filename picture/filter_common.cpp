@@ -1,7 +1,7 @@
 // The region rule and the run frame shared by the filter classes.
 #include "picture/filter_common.h"
 
-#include "picture/pixels.h"
+#include "picture/frame.h"
 
 namespace {
 
@@ -62,17 +62,12 @@ HostBool runFilter(HostObject source, HostObject *destination, FilterWork work, 
     if (!source)
         return 0;
     SourcePixels src;
-    if (!lockSourcePixels(&src, source))
-        return 0;
     TargetPixels dst;
-    if (!createTargetPixels(&dst, src.width, src.height)) {
-        releaseSourcePixels(&src);
+    if (!openFrame(&src, &source, 1, &dst))
         return 0;
-    }
     PixelRows in = {src.top, src.stride, src.width, src.height};
     PixelRows out = {dst.top, dst.stride, dst.width, dst.height};
     bool done = work(context, in, out);
-    *destination = finishTargetPixels(&dst);
-    releaseSourcePixels(&src);
+    *destination = closeFrame(&dst, &src, 1);
     return done ? 1 : 0;
 }

@@ -32,16 +32,16 @@ HostObject closeFrame(TargetPixels *target, SourcePixels *sources, int n)
     return result;
 }
 
-HostObject mapPictureChannels(HostObject picture, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
+namespace {
+
+// Every pixel through the three tables, rows from the top-row addresses one stride apart.
+void mapRows(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
+             int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
-    SourcePixels source;
-    TargetPixels target;
-    if (!openFrame(&source, &picture, 1, &target))
-        return 0;
-    for (int32_t y = 0; y < source.height; ++y) {
-        const unsigned char *s = (const unsigned char *)sourceRow(&source, y);
-        unsigned char *d = (unsigned char *)targetRow(&target, y);
-        for (int32_t x = 0; x < source.width; ++x, s += 4, d += 4) {
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char *s = sourceTop - (ptrdiff_t)y * sourceStride;
+        unsigned char *d = targetTop - (ptrdiff_t)y * targetStride;
+        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
             unsigned char b = blue[s[0]], g = green[s[1]], r = red[s[2]];
             d[0] = b;
             d[1] = g;
@@ -49,5 +49,16 @@ HostObject mapPictureChannels(HostObject picture, const uint8_t *red, const uint
             d[3] = 0;
         }
     }
+}
+
+}
+
+HostObject mapPictureChannels(HostObject picture, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
+{
+    SourcePixels source;
+    TargetPixels target;
+    if (!openFrame(&source, &picture, 1, &target))
+        return 0;
+    mapRows(source.top, source.stride, target.top, target.stride, source.width, source.height, red, green, blue);
     return closeFrame(&target, &source, 1);
 }

@@ -144,6 +144,9 @@ void graphicsPaintDesktop(HostObject graphics);           // "PaintDesktopQRV"
 HostObject screenshotDisplay(int32_t index);
 HostObject screenshot(void);
 HostObject screenshotRect(int32_t left, int32_t top, int32_t width, int32_t height);
+// Hands a packed DIB (or a null handle) to REALBuildPictureFromDIB, which takes the block
+// over; without that entry the block is freed here and the answer is nil.
+HostObject pictureFromDib(void *dib);
 
 // ---- Platform picture handles (handles.cpp) --------------------------------------------
 int32_t pictureDataType(HostObject p);                    // "DataTypeQRV as integer"

@@ -110,9 +110,9 @@ MethodEntry matrix3DMethods[] = {
 };
 
 // ---- Extension of "graphics" ----------------------------------------------------------------
-// pending: MethodEntry graphicsMethods[] = {
-// pending:     QRV_METHOD(graphicsPaintDesktop, "PaintDesktopQRV"),
-// pending: };
+MethodEntry graphicsMethods[] = {
+    QRV_METHOD(graphicsPaintDesktop, "PaintDesktopQRV"),
+};
 
 // ---- Extension of "Picture" -----------------------------------------------------------------
 MethodEntry pictureMethods[] = {
@@ -124,9 +124,9 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureChangeContrast, "ChangeContrastQRV(x as double) as picture"),
     QRV_METHOD(pictureChangeContrast3, "ChangeContrastQRV(xr as double, xg as double, xb as double) as picture"),
     QRV_METHOD_SET(picturePalette, pictureSetPalette, "PaletteQRV as PaletteQRV"),
-    // pending: QRV_METHOD(pictureDataType, "DataTypeQRV as integer"),
-    // pending: QRV_METHOD(pictureDataHandle, "DataHandleQRV as integer"),
-    // pending: QRV_METHOD(pictureMakeHBITMAP, "MakeHBITMAPQRV as integer"),
+    QRV_METHOD(pictureDataType, "DataTypeQRV as integer"),
+    QRV_METHOD(pictureDataHandle, "DataHandleQRV as integer"),
+    QRV_METHOD(pictureMakeHBITMAP, "MakeHBITMAPQRV as integer"),
     QRV_METHOD(pictureInvert, "InvertQRV(left as integer,top as integer,width as integer,height as integer) as picture"),
     QRV_METHOD(pictureRotate90, "Rotate90QRV as picture"),
     QRV_METHOD(pictureRotate180, "Rotate180QRV as picture"),
@@ -137,26 +137,26 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureClone, "CloneQRV as picture"),
     QRV_METHOD(pictureBitmap, "BitmapQRV as picture"),
     QRV_METHOD(pictureScale, "ScaleQRV(width as integer, height as integer, AntiAlias as boolean) as picture"),
-    // pending: QRV_METHOD_SET(pictureEmbededMask, pictureSetEmbededMask, "EmbededMaskQRV(swap as boolean) as picture"),
-    // pending: QRV_METHOD(picturePicHandle, "PicHandleQRV as picture"),
-    // pending: QRV_METHOD(picturePicHandleData, "PicHandleDataQRV as string"),
+    QRV_METHOD_SET(pictureEmbededMask, pictureSetEmbededMask, "EmbededMaskQRV(swap as boolean) as picture"),
+    QRV_METHOD(picturePicHandle, "PicHandleQRV as picture"),
+    QRV_METHOD(picturePicHandleData, "PicHandleDataQRV as string"),
     QRV_METHOD(pictureCountColor, "CountColorQRV(col as color) as integer"),
     QRV_METHOD(pictureCountColors, "CountColorsQRV(byref red as memoryblock, byref blue as memoryblock, byref green as memoryblock, byref count as integer)"),
     QRV_METHOD(pictureTransformColors, "TransformColorsQRV(red as memoryblock, blue as memoryblock, green as memoryblock) as picture"),
-    // pending: QRV_METHOD(pictureCopyRGB, "CopyRGBtoMemoryblock(destination as memoryblock, offset as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyARGB, "CopyARGBtoMemoryblock(destination as memoryblock, offset as integer, LittleEndian as boolean, AlphaValue as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyR, "CopyRtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyG, "CopyGtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
-    // pending: QRV_METHOD(pictureCopyB, "CopyBtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
+    QRV_METHOD(pictureCopyRGB, "CopyRGBtoMemoryblock(destination as memoryblock, offset as integer) as boolean"),
+    QRV_METHOD(pictureCopyARGB, "CopyARGBtoMemoryblock(destination as memoryblock, offset as integer, LittleEndian as boolean, AlphaValue as integer) as boolean"),
+    QRV_METHOD(pictureCopyR, "CopyRtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
+    QRV_METHOD(pictureCopyG, "CopyGtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
+    QRV_METHOD(pictureCopyB, "CopyBtoMemoryblock(destination as memoryblock, offset as integer, PixelByteSize as integer) as boolean"),
 };
 
 // ---- Global methods -------------------------------------------------------------------------
 MethodEntry globalMethods[] = {
-    // pending: QRV_METHOD(buildPictureWithPicHandleData, "BuildPictureWithPicHandleDataQRV(data as string) as picture"),
-    // pending: QRV_METHOD(buildPictureWithGWorldHandle, "BuildPictureWithGWorldHandleQRV(handle as integer, ByPassOwernerShip as boolean) as picture"),
-    // pending: QRV_METHOD(screenshotDisplay, "ScreenshotDisplayQRV(index as integer) as picture"),
-    // pending: QRV_METHOD(screenshot, "ScreenshotQRV as picture"),
-    // pending: QRV_METHOD(screenshotRect, "ScreenshotRectQRV(left as integer, top as integer, width as integer, height as integer) as picture"),
+    QRV_METHOD(buildPictureWithPicHandleData, "BuildPictureWithPicHandleDataQRV(data as string) as picture"),
+    QRV_METHOD(buildPictureWithGWorldHandle, "BuildPictureWithGWorldHandleQRV(handle as integer, ByPassOwernerShip as boolean) as picture"),
+    QRV_METHOD(screenshotDisplay, "ScreenshotDisplayQRV(index as integer) as picture"),
+    QRV_METHOD(screenshot, "ScreenshotQRV as picture"),
+    QRV_METHOD(screenshotRect, "ScreenshotRectQRV(left as integer, top as integer, width as integer, height as integer) as picture"),
     QRV_METHOD(newGrayPalette, "NewGrayPaletteQRV as PaletteQRV"),
     QRV_METHOD(newWebPalette, "NewWebPaletteQRV as PaletteQRV"),
     QRV_METHOD(newRedPalette, "NewRedPaletteQRV as PaletteQRV"),
@@ -166,8 +166,8 @@ MethodEntry globalMethods[] = {
     QRV_METHOD(newWindowsPalette, "NewWindowsPaletteQRV as PaletteQRV"),
     QRV_METHOD(newPalmPalette, "NewPalmPaletteQRV as PaletteQRV"),
     QRV_METHOD(newPalette, "NewPaletteQRV(count as integer) as PaletteQRV"),
-    // pending: QRV_METHOD(binaryStringToPicture, "BinaryStringtoPictureQRV(data as String) as Picture"),
-    // pending: QRV_METHOD(pictureToBinaryString, "PicturetoBinaryStringQRV(p as picture) as string"),
+    QRV_METHOD(binaryStringToPicture, "BinaryStringtoPictureQRV(data as String) as Picture"),
+    QRV_METHOD(pictureToBinaryString, "PicturetoBinaryStringQRV(p as picture) as string"),
     QRV_METHOD(combinePictures, "CombinePicturesQRV(red as picture, blue as picture, green as picture) as picture"),
     QRV_METHOD(blendPictures, "BlendPicturesQRV(source as picture, sourcepercent as double, dest as picture, destpercent as double) as picture"),
     QRV_METHOD(blendPicturesWithMask, "BlendPicturesWithMaskQRV(source as picture, dest as picture, mask as picture) as picture"),
@@ -220,7 +220,7 @@ MethodEntry minMaxMethods[] = {
     QRV_METHOD(minMaxDestructor, "Close"),
 };
 
-// pending: ClassDefinition graphicsExtension = QRV_EXTENSION("graphics", graphicsMethods);
+ClassDefinition graphicsExtension = QRV_EXTENSION("graphics", graphicsMethods);
 ClassDefinition pictureExtension = QRV_EXTENSION("Picture", pictureMethods);
 
 }
@@ -253,7 +253,7 @@ void qrvRegisterPlugin(void)
     qrvRegisterClass(&paletteClass);
     qrvRegisterClass(&matrixClass);
     qrvRegisterClass(&matrix3DClass);
-    // pending: qrvRegisterClassExtension(&graphicsExtension);
+    qrvRegisterClassExtension(&graphicsExtension);
     qrvRegisterClassExtension(&pictureExtension);
     qrvRegisterMethods(globalMethods, QRV_COUNT(globalMethods));
     qrvRegisterClass(&minMaxClass);

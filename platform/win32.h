@@ -207,6 +207,88 @@ QRV_WIN32_API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count
 QRV_WIN32_API DWORD WINAPI GetLastError(void);
 QRV_WIN32_API void WINAPI SetLastError(DWORD code);
 
+// GDI drawing: solid brushes and cosmetic pens, rectangles and lines into the surface of
+// a device context, with the semantics the placeholder of the controls relies on.
+typedef HGDIOBJ HBRUSH;
+typedef HGDIOBJ HPEN;
+typedef DWORD COLORREF;  // 0x00BBGGRR
+
+typedef struct tagRECT {
+    LONG left, top, right, bottom;
+} RECT;
+
+typedef struct tagPOINT {
+    LONG x, y;
+} POINT;
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+
+#define PS_SOLID 0
+#define PS_NULL 5
+#define WHITE_BRUSH 0
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+QRV_WIN32_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+QRV_WIN32_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int object);
+QRV_WIN32_API BOOL WINAPI SetRect(RECT *rect, int left, int top, int right, int bottom);
+QRV_WIN32_API int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
+QRV_WIN32_API BOOL WINAPI MoveToEx(HDC dc, int x, int y, POINT *previous);
+QRV_WIN32_API BOOL WINAPI LineTo(HDC dc, int x, int y);
+
+// Device bitmaps, palettes and the display (screen capture, device bitmaps of pictures).
+typedef struct QrvwinPalette *HPALETTE;
+typedef void *LPCVOID;
+
+typedef struct tagBITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+} BITMAP;
+
+typedef struct tagBITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+} BITMAPCOREHEADER;
+
+#define BI_BITFIELDS 3
+#define CBM_INIT 4
+#define DEFAULT_PALETTE 15  // GetStockObject
+
+QRV_WIN32_API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void *init);
+QRV_WIN32_API HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+QRV_WIN32_API int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);
+QRV_WIN32_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
+                                 DWORD rop);
+QRV_WIN32_API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info,
+                                   UINT usage);
+QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, LPCVOID bits,
+                                            const BITMAPINFO *info, UINT usage);
+QRV_WIN32_API HPALETTE WINAPI CreatePalette(const LOGPALETTE *palette);
+QRV_WIN32_API HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+QRV_WIN32_API UINT WINAPI RealizePalette(HDC dc);
+QRV_WIN32_API BOOL WINAPI PaintDesktop(HDC dc);
+QRV_WIN32_API BOOL WINAPI IsRectEmpty(const RECT *rect);
+
+// Libraries found at run time (QuickTime).
+typedef void *HMODULE;
+typedef void *HINSTANCE;
+typedef int (*FARPROC)(void);
+QRV_WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR name);
+QRV_WIN32_API FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+QRV_WIN32_API BOOL WINAPI FreeLibrary(HMODULE module);
+
 #endif
 
 #endif

@@ -151,7 +151,12 @@ private:
             return self;
         }
         case Record::Extension: return Ref();
-        case Record::Control: throw HostError("controls need SweepOptions::self");
+        case Record::Control: {
+            Ref self = host_.newControl(m.owner->name);
+            if (!self)
+                throw HostError("no control " + m.owner->name);
+            return self;
+        }
         }
         return Ref();
     }
@@ -162,11 +167,13 @@ private:
         result.failures.push_back((owner.empty() ? std::string() : owner + ".") + "\"" + m.declaration + "\": " + what);
     }
 
-    void check(const Member &m, const Result &got, const char *how)
+    void check(const Member &m, const Result &got, const char *how, bool assigned = false)
     {
         ++result.calls;
         Passing passing = m.signature.result.passing;
         const SweepAnswer *expected = answerFor(m);
+        if (expected && expected->startingValue && assigned)
+            expected = nullptr;
         if (expected && expected->anyObject) {
             if (!got.get())
                 fail(m, std::string(how) + " gave nil, expected an object");
@@ -222,7 +229,7 @@ private:
         if (m.property->setter) {
             host_.setProperty(self, name, emptyAnswer(m.signature.result.passing));
             ++result.calls;
-            check(m, host_.getProperty(self, name), "reading after assigning the empty value");
+            check(m, host_.getProperty(self, name), "reading after assigning the empty value", true);
         }
     }
 
@@ -245,6 +252,14 @@ std::string sweepText(const SweepResult &result)
     for (auto &f : result.failures)
         text += f + "\n";
     return text;
+}
+
+size_t callableMembers(const Host &host)
+{
+    size_t callable = 0;
+    for (const Member *m : host.allMembers())
+        callable += m->kind != Member::Event;
+    return callable;
 }
 
 }

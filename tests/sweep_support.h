@@ -19,6 +19,8 @@ struct SweepAnswer {
     std::string declaration;  // as registered; properties as "Name as Type"
     Value answer;             // Value::integer(-1), Value::single(1.0f), Value::boolean(true) ...
     bool anyObject = false;   // the answer is some object rather than nil
+    bool startingValue = false;  // a stored property's first value: once the empty value
+                                 // is assigned, the empty value reads back
 };
 
 struct SweepOptions {
@@ -26,7 +28,7 @@ struct SweepOptions {
     // Members not to call at all, as {owner, declaration}, each with a reason in the test.
     std::vector<std::pair<std::string, std::string>> skip;
     // The object a record's members are called on. When empty: a new instance for a class,
-    // nil for a class extension; controls need one.
+    // a new control for a control, nil for a class extension.
     std::function<Ref(Host &, const Record &)> self;
 };
 
@@ -48,6 +50,10 @@ std::string describeAnswer(Passing passing, const Value &value);
 
 // Calls every method, getter and setter of `plugin` (events are not callable).
 SweepResult sweepEmptyArguments(Host &host, const Plugin &plugin, const SweepOptions &options = {});
+
+// How many members of the loaded plug-ins a sweep can call (all but events): a clean
+// sweep has made at least this many calls.
+size_t callableMembers(const Host &host);
 
 // All failures as text, empty when the sweep was clean.
 std::string sweepText(const SweepResult &result);

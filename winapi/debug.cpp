@@ -50,4 +50,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetWindowRecords();
     qrvwinResetScreenRecords();
     qrvwinResetInjection();
+    qrvwinResetGdiRecords();
 }

@@ -1,13 +1,16 @@
 // GDI device contexts and bitmaps: memory DCs, DIB sections, selection, deletion, and
-// StretchDIBits into 32-bit surfaces.
-#include "winapi/gdi.h"
+// StretchDIBits into 32-bit surfaces; the colour rules every drawing function shares.
+#include "winapi/display.h"
+#include "winapi/gdi_draw.h"
 #include "winapi/state.h"
 #include "winapi/testing.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -31,12 +34,22 @@ gdi::Bitmap *stockBitmap()
         auto *b = new gdi::Bitmap;
         b->surface = gdi::Surface{pixel, 1, 1, 4, 1};
         b->stock = true;
+        b->depth = 1;
         return b;
     }();
     return stock;
 }
 
+std::set<gdi::Palette *> &palettes()
+{
+    static std::set<gdi::Palette *> all;
+    return all;
+}
+
 HBITMAP handleOf(gdi::Bitmap *b) { return reinterpret_cast<HBITMAP>(b); }
+
+// Bitmaps larger than this are refused, as a real driver refuses what it cannot hold.
+const int64_t MAX_BITMAP_PIXELS = int64_t(1) << 26;
 
 gdi::Bitmap *newBitmap(const gdi::Surface &surface, unsigned char *owned)
 {
@@ -57,14 +70,6 @@ DC *dcOf(HDC dc)
     return dcs().count(d) ? d : nullptr;
 }
 
-Bitmap *bitmapOf(HGDIOBJ object)
-{
-    auto *b = static_cast<Bitmap *>(object);
-    if (b == stockBitmap())
-        return b;
-    return bitmaps().count(b) ? b : nullptr;
-}
-
 HDC addDC(DC *dc)
 {
     dcs().insert(dc);
@@ -73,25 +78,123 @@ HDC addDC(DC *dc)
 
 void removeDC(DC *dc)
 {
+    forgetDrawingState(reinterpret_cast<HDC>(dc));
     if (dc->selected && !dc->selected->stock)
         dc->selected->selectedInto = nullptr;
     dcs().erase(dc);
     delete dc;
 }
 
+Bitmap *bitmapOf(HGDIOBJ object)
+{
+    auto *b = static_cast<Bitmap *>(object);
+    if (b == stockBitmap())
+        return b;
+    return bitmaps().count(b) ? b : nullptr;
+}
+
+Bitmap *sharedStockBitmap() { return stockBitmap(); }
+
+Palette *stockPalette()
+{
+    static Palette *stock = [] {
+        auto *p = new Palette;
+        p->entries.assign(qrvwinStaticColours(), qrvwinStaticColours() + 20);
+        p->stock = true;
+        return p;
+    }();
+    return stock;
+}
+
+Palette *paletteOf(HGDIOBJ object)
+{
+    auto *p = static_cast<Palette *>(object);
+    if (p && p == stockPalette())
+        return p;
+    return palettes().count(p) ? p : nullptr;
+}
+
 const Surface *surfaceOf(HDC dc)
 {
     DC *d = dcOf(dc);
+    if (d && d->display)
+        return &qrvwinDisplay().surface;
     if (!d || !d->selected || d->selected->surface.bitCount != 32)
         return nullptr;
     return &d->selected->surface;
 }
 
+int32_t depthOf(HDC dc)
+{
+    DC *d = dcOf(dc);
+    if (!d)
+        return 0;
+    if (d->display)
+        return qrvwinDisplay().depth();
+    return d->selected ? d->selected->depth : 1;
+}
+
+Bitmap *newDeviceBitmap(int32_t width, int32_t height, int32_t depth)
+{
+    if (width <= 0 || height <= 0 || int64_t(width) * height > MAX_BITMAP_PIXELS)
+        return nullptr;
+    auto *memory = static_cast<unsigned char *>(std::calloc(size_t(width) * size_t(height), 4));
+    if (!memory)
+        return nullptr;
+    Bitmap *b = newBitmap(Surface{memory, width, height, width * 4, 32}, memory);
+    b->depth = depth;
+    return b;
+}
+
+uint32_t nearestIndex(uint32_t colour, const uint32_t *table, uint32_t count)
+{
+    uint32_t best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t dr = int64_t((colour >> 16) & 0xFF) - ((table[i] >> 16) & 0xFF);
+        int64_t dg = int64_t((colour >> 8) & 0xFF) - ((table[i] >> 8) & 0xFF);
+        int64_t db = int64_t(colour & 0xFF) - (table[i] & 0xFF);
+        int64_t distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+uint32_t showable(uint32_t colour, int32_t depth)
+{
+    colour &= 0xFFFFFFu;
+    if (depth >= 24)
+        return colour;
+    if (depth == 16) {
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            uint32_t c = (colour >> shift) & 0xF8;
+            out |= (c | c >> 5) << shift;
+        }
+        return out;
+    }
+    if (depth <= 1) {
+        static const uint32_t mono[2] = {0x000000, 0xFFFFFF};
+        return mono[nearestIndex(colour, mono, 2)];
+    }
+    uint32_t table[256];
+    uint32_t count = depth <= 4 ? 16 : 256;
+    const PALETTEENTRY *p = qrvwinDisplay().systemPalette;
+    for (uint32_t i = 0; i < count; ++i)
+        table[i] = uint32_t(p[i].peRed) << 16 | uint32_t(p[i].peGreen) << 8 | p[i].peBlue;
+    return table[nearestIndex(colour, table, count)];
+}
+
+bool injectedFailure(const char *function) { return qrvwinInjectedFailure(function); }
+
 }
 
 QRV_WIN32_API HDC WINAPI CreateCompatibleDC(HDC)
 {
-    if (qrvwinInjectedFailure("CreateCompatibleDC"))
+    if (gdi::injectedFailure("CreateCompatibleDC"))
         return nullptr;
     auto *d = new gdi::DC;
     d->selected = stockBitmap();
@@ -110,6 +213,10 @@ QRV_WIN32_API BOOL WINAPI DeleteDC(HDC dc)
 
 QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
 {
+    bool drawingObject;
+    HGDIOBJ previousObject = gdi::selectDrawingObject(dc, object, &drawingObject);
+    if (drawingObject)
+        return previousObject;
     gdi::DC *d = gdi::dcOf(dc);
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // A bitmap can be selected into one DC at a time.
@@ -124,8 +231,24 @@ QRV_WIN32_API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object)
     return handleOf(previous);
 }
 
+// Brushes and pens (gdi_draw.cpp), palettes and bitmaps; neither a stock object nor one
+// still selected into a DC is deleted.
 QRV_WIN32_API BOOL WINAPI DeleteObject(HGDIOBJ object)
 {
+    bool drawingObject;
+    BOOL deleted = gdi::deleteDrawingObject(object, &drawingObject);
+    if (drawingObject)
+        return deleted;
+    if (gdi::Palette *p = gdi::paletteOf(object)) {
+        if (p->stock)
+            return FALSE;
+        for (gdi::DC *d : dcs())
+            if (d->palette == p)
+                return FALSE;
+        palettes().erase(p);
+        delete p;
+        return TRUE;
+    }
     gdi::Bitmap *b = gdi::bitmapOf(object);
     // The stock bitmap is never deleted; a selected bitmap cannot be.
     if (!b || b->stock || b->selectedInto)
@@ -143,7 +266,7 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT 
 {
     if (bits)
         *bits = nullptr;
-    if (!info || usage != DIB_RGB_COLORS || section || qrvwinInjectedFailure("CreateDIBSection"))
+    if (!info || usage != DIB_RGB_COLORS || section || gdi::injectedFailure("CreateDIBSection"))
         return nullptr;
     const BITMAPINFOHEADER &h = info->bmiHeader;
     if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||
@@ -168,7 +291,9 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT 
     }
     if (bits)
         *bits = memory;
-    return handleOf(newBitmap(s, memory));
+    gdi::Bitmap *b = newBitmap(s, memory);
+    b->section = true;
+    return handleOf(b);
 }
 
 QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
@@ -228,3 +353,25 @@ QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_
 
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void) { return dcs().size(); }
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void) { return bitmaps().size(); }
+QRV_WINAPI_TEST size_t qrvwinLivePalettes(void) { return palettes().size(); }
+QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void)
+{
+    return bitmaps().size() + palettes().size() + qrvwinLiveDrawingObjects();
+}
+
+QRV_WINAPI_TEST void qrvwinFailGdi(const char *function, unsigned nth)
+{
+    if (function)
+        qrvwinFailNth(function, nth);
+}
+
+void qrvwinResetGdiRecords() {}  // injected failures are reset with the others
+
+// Palettes are made here so that DeleteObject and the live count see one table.
+namespace gdi {
+HPALETTE addPalette(Palette *p)
+{
+    palettes().insert(p);
+    return reinterpret_cast<HPALETTE>(p);
+}
+}

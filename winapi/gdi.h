@@ -1,13 +1,19 @@
 // The stand-in's GDI model, shared by every part of it that draws. A device context
-// holds at most one selected bitmap; a bitmap is a pixel surface. Functions that draw
-// (StretchDIBits here; FillRect, LineTo, BitBlt and others as they come) find the DC's
-// surface with `surfaceOf` and write 32-bit words 0xXXRRGGBB into it.
+// holds at most one selected bitmap and one selected palette; a bitmap is a pixel
+// surface. Functions that draw (StretchDIBits, BitBlt, PaintDesktop; FillRect and LineTo
+// in gdi_draw.cpp) find the DC's surface with `surfaceOf` and write 32-bit words
+// 0xXXRRGGBB into it.
+//
+// Device bitmaps keep their pixels as such words too, whatever depth they report: a
+// bitmap of a 16-bit or palette display holds only the colours such a display can show
+// (see `showable`), so reading it back at its own depth loses nothing.
 #ifndef QRV_WINAPI_GDI_H
 #define QRV_WINAPI_GDI_H
 
 #include "platform/win32.h"
 
 #include <stdint.h>
+#include <vector>
 
 namespace gdi {
 
@@ -24,20 +30,49 @@ struct Bitmap {
     unsigned char *owned = nullptr;  // freed with the bitmap; null for surfaces over others' memory
     HDC selectedInto = nullptr;
     bool stock = false;              // the 1 x 1 monochrome bitmap every memory DC starts with
+    int32_t depth = 32;              // bits per pixel the bitmap reports (GetObjectA)
+    bool section = false;            // a DIB section, whose bits the program can address
+};
+
+struct Palette {
+    std::vector<PALETTEENTRY> entries;
+    bool stock = false;              // DEFAULT_PALETTE, never deleted
 };
 
 struct DC {
     Bitmap *selected = nullptr;
-    bool screen = false;  // handed out by GetDC for the whole screen; given back by ReleaseDC
+    bool screen = false;   // handed out by GetDC for the whole screen; given back by ReleaseDC
+    bool display = false;  // draws on the display itself (GetDC(0), CreateDCA("DISPLAY"))
+    Palette *palette = nullptr;  // the selected logical palette; null means DEFAULT_PALETTE
 };
 
 DC *dcOf(HDC dc);                   // null for a handle that is not a live DC
 HDC addDC(DC *dc);                  // makes a DC created with new live; its handle
 void removeDC(DC *dc);              // ends a live DC and deletes it
 Bitmap *bitmapOf(HGDIOBJ object);   // null for a handle that is not a live bitmap
-// The surface of the bitmap selected into `dc`, or null when none can be drawn on
-// (no such DC, or its selection is not a 32-bit surface).
+Palette *paletteOf(HGDIOBJ object); // null for a handle that is not a live palette
+Bitmap *sharedStockBitmap();         // the 1 x 1 monochrome bitmap, never deleted
+Palette *stockPalette();
+HPALETTE addPalette(Palette *palette);  // makes a palette created with new live; its handle
+// The surface of the bitmap selected into `dc` (the display's own for display DCs), or
+// null when none can be drawn on (no such DC, or its selection is not a 32-bit surface).
 const Surface *surfaceOf(HDC dc);
+// Bits per pixel of what `dc` draws on: the display's depth, or its bitmap's.
+int32_t depthOf(HDC dc);
+// A new bitmap of `depth` bits per pixel over a zeroed surface of its own; null when the
+// size is refused or memory runs out.
+Bitmap *newDeviceBitmap(int32_t width, int32_t height, int32_t depth);
+
+// The colour a surface of `depth` bits per pixel keeps for `colour` (0x00RRGGBB): itself
+// at 24 and 32 bits, 5 bits a channel at 16, black or white at 1, and at 4 and 8 bits the
+// nearest entry of the display's system palette (the first 16 entries at 4 bits).
+uint32_t showable(uint32_t colour, int32_t depth);
+// The index of the entry of `table` (count entries of 0x00RRGGBB) nearest to `colour`;
+// the lowest such index on a tie, 0 for an empty table.
+uint32_t nearestIndex(uint32_t colour, const uint32_t *table, uint32_t count);
+
+// Failure injection by function name (qrvwinFailGdi): true when this call is to fail.
+bool injectedFailure(const char *function);
 
 }
 

@@ -35,10 +35,14 @@ void qrvwinResetInjection()
         entry.second.failIn = 0;
 }
 
-QRV_WINAPI_TEST void qrvwinFailNth(const char *call, unsigned nth) { counters()[call].failIn = nth; }
+QRV_WINAPI_TEST void qrvwinFailNth(const char *call, unsigned nth)
+{
+    if (call)
+        counters()[call].failIn = nth;
+}
 
 QRV_WINAPI_TEST unsigned long qrvwinCallCount(const char *call)
 {
-    auto it = counters().find(call);
+    auto it = call ? counters().find(call) : counters().end();
     return it == counters().end() ? 0 : it->second.calls;
 }

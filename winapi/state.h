@@ -6,6 +6,7 @@ void qrvwinResetMemoryRecords();
 void qrvwinResetDebugRecords();
 void qrvwinResetWindowRecords();
 void qrvwinResetScreenRecords();
+void qrvwinResetGdiRecords();
 void qrvwinResetInjection();
 
 // Counts a call by name and tells whether the test asked for this one to fail.

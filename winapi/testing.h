@@ -41,6 +41,40 @@ QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out);
 QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride);
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
+QRV_WINAPI_TEST size_t qrvwinLivePalettes(void);
+// Bitmaps, palettes, brushes and pens made and not yet deleted, stock objects left out.
+QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void);
+
+// The Nth call from now of the named GDI function fails as it can on Windows (1 = the
+// next; 0 turns it off): "CreateDCA", "CreateCompatibleDC", "CreateCompatibleBitmap",
+// "BitBlt", "GetDIBits", "CreateDIBitmap", "CreatePalette".
+QRV_WINAPI_TEST void qrvwinFailGdi(const char *function, unsigned nth);
+
+// The display: size, colour format (bits per pixel and planes, as GetDeviceCaps reports
+// them) and system palette (entries given as red, green, blue; the rest become black).
+// A palette device (8 bits per pixel or fewer) answers GetSystemPaletteEntries; a deeper
+// one answers nothing. Its contents are set as top-down 0x00RRGGBB words (exactly width x
+// height of them, else refused with 0); a display shows each colour as its depth can
+// (5 bits a channel at 16 bits, the nearest system palette entry at 4 and 8, black or
+// white at 1), and screen captures read what it shows. A new size fills the display with
+// the desktop colour, which PaintDesktop paints. Reset: 1024 x 768, 32 bits, the static
+// colours in the system palette, desktop 3A6EA5.
+QRV_WINAPI_TEST void qrvwinSetDisplaySize(int width, int height);
+QRV_WINAPI_TEST void qrvwinSetDisplayDepth(int bitsPerPixel, int planes);
+QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsigned count);
+QRV_WINAPI_TEST int qrvwinSetDisplayPixels(const uint32_t *topDown, size_t count);
+QRV_WINAPI_TEST uint32_t qrvwinDisplayPixel(int x, int y);  // as the display shows it
+QRV_WINAPI_TEST void qrvwinSetDesktopColour(uint32_t colour);
+QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
+
+// The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
+QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
+
+// LoadLibraryA answers "not found" for a library of this base name while hidden.
+QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
+
+// Brushes and pens made and not yet deleted (stock objects are not counted).
+QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);
 
 // Windows and menus. A stand-in window is made here (the host's way to get a native
 // window on Linux) and destroyed with DestroyWindow. Every window and menu call, from
@@ -53,22 +87,9 @@ QRV_WINAPI_TEST size_t qrvwinWindowCallCount(void);
 QRV_WINAPI_TEST const char *qrvwinWindowCall(size_t index);
 QRV_WINAPI_TEST void qrvwinClearWindowCalls(void);
 
-// The display: size, colour format (bits per pixel and planes, as GetDeviceCaps reports
-// them) and system palette (entries given as red, green, blue; the rest become black).
-// A palette device (8 bits per pixel or fewer) answers GetSystemPaletteEntries; a deeper
-// one answers 0. The default is 1024 x 768 at 32 bits, one plane, with the twenty static
-// colours at 0-9 and 246-255.
-QRV_WINAPI_TEST void qrvwinSetDisplaySize(int width, int height);
-QRV_WINAPI_TEST void qrvwinSetDisplayDepth(int bitsPerPixel, int planes);
-QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsigned count);
-QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
-
-// The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
-QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
-
 // Failure injection by name: the Nth call from now of GlobalAlloc, GlobalReAlloc, GetDC,
-// CreateCompatibleDC or CreateDIBSection fails (0 turns it off), and how many calls of
-// each were made since the program started.
+// CreateDIBSection or any GDI function qrvwinFailGdi names fails (0 turns it off), and
+// how many calls of each were made since the program started.
 QRV_WINAPI_TEST void qrvwinFailNth(const char *call, unsigned nth);
 QRV_WINAPI_TEST unsigned long qrvwinCallCount(const char *call);
 

@@ -756,10 +756,7 @@ TEST_P(CGSweep, EveryMemberGivesTheEmptyAnswerOfItsTypeWithEmptyArguments)
     test::SweepResult result = test::sweepEmptyArguments(host, p, options);
     EXPECT_EQ(test::sweepText(result), "");
     // Every member that can be called was called at least once.
-    size_t callable = 0;
-    for (const Member *m : host.allMembers())
-        callable += m->kind != Member::Event;
-    EXPECT_GE(result.calls, callable);
+    EXPECT_GE(result.calls, test::callableMembers(host));
     EXPECT_CLEAN_AUDIT(host);
 }
 

@@ -1,0 +1,369 @@
+// qrvhost call PLUGIN 'DECLARATION' [ARG...] [-o OUT] [--depth N]
+#include "host/cli.h"
+#include "host/pictures.h"
+#include "host/png.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace qrv::cli {
+
+namespace {
+
+const char *CALL_USAGE =
+    "usage: qrvhost call PLUGIN 'DECLARATION' [ARG...] [-o OUT] [--depth N]\n"
+    "\n"
+    "Loads PLUGIN and calls the member registered with DECLARATION, character for\n"
+    "character. A method of the Picture extension takes the picture it is called on as\n"
+    "its first ARG; a method of a registered class is called on a new instance of it.\n"
+    "\n"
+    "Arguments, by the declared type:\n"
+    "  integer, single, double   a number (double: also nan, inf, -inf)\n"
+    "  color                     &hRRGGBB\n"
+    "  boolean                   true or false\n"
+    "  picture                   a PNG file, read as a 32-bit picture (fourth byte 0),\n"
+    "                            or at depth N (1, 2, 4, 8, 24) with --depth; nil\n"
+    "  string                    its text, or @FILE for the bytes of FILE\n"
+    "  memoryblock               @FILE: a block holding the bytes of FILE; nil\n"
+    "  any other class           nil\n"
+    "\n"
+    "A picture result is written to OUT as an 8-bit RGB PNG file, a string result to OUT\n"
+    "byte for byte; without -o, and for every other result, it is printed on one line\n"
+    "(a picture as WIDTHxHEIGHT, nil as nil, the empty string as nothing).\n"
+    "\n"
+    "exit status: 0 done, 1 the plug-in broke the host's contract, 2 bad usage or input\n";
+
+struct CallLine {
+    std::string plugin, declaration, output;
+    bool hasOutput = false;
+    int32_t depth = 32;
+    std::vector<std::string> values;
+};
+
+CallLine parseCallLine(const Arguments &args)
+{
+    CallLine line;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "-o") {
+            if (i + 1 >= args.size())
+                throw UsageError{"-o needs a file name"};
+            line.output = args[++i];
+            line.hasOutput = true;
+        } else if (a == "--depth") {
+            if (i + 1 >= args.size())
+                throw UsageError{"--depth needs 1, 2, 4, 8, 24 or 32"};
+            const std::string &d = args[++i];
+            if (d == "1" || d == "2" || d == "4" || d == "8" || d == "24" || d == "32")
+                line.depth = std::atoi(d.c_str());
+            else
+                throw UsageError{"--depth needs 1, 2, 4, 8, 24 or 32, not '" + d + "'"};
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < 2)
+        throw UsageError{"call needs a PLUGIN and a DECLARATION"};
+    line.plugin = positional[0];
+    line.declaration = positional[1];
+    line.values.assign(positional.begin() + 2, positional.end());
+    return line;
+}
+
+// The member with exactly this declaration: a global first, then the members of each
+// class and extension in registration order.
+const Member *findDeclaration(const Plugin &plugin, const std::string &declaration)
+{
+    for (const Registration &r : plugin.order)
+        if (r.global && r.global->declaration == declaration)
+            return r.global;
+    for (const Registration &r : plugin.order)
+        if (r.record)
+            for (const Member &m : r.record->members)
+                if (m.kind == Member::Method && m.declaration == declaration)
+                    return &m;
+    return nullptr;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw UsageError{"cannot read " + path};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void refuse(const std::string &what, const std::string &text, const std::string &type)
+{
+    throw UsageError{what + ": '" + text + "' is not " + type};
+}
+
+int32_t parseInteger(const std::string &what, const std::string &text)
+{
+    int32_t v = 0;
+    const char *end = text.data() + text.size();
+    auto r = std::from_chars(text.data() + (!text.empty() && text[0] == '+'), end, v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != end)
+        refuse(what, text, "an integer (-2147483648 to 2147483647)");
+    return v;
+}
+
+double parseReal(const std::string &what, const std::string &text)
+{
+    char *end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != 0 || std::isspace(static_cast<unsigned char>(text[0])))
+        refuse(what, text, "a number");
+    return v;
+}
+
+uint32_t parseColour(const std::string &what, const std::string &text)
+{
+    if (text.size() < 3 || text.size() > 10 || text[0] != '&' || (text[1] != 'h' && text[1] != 'H'))
+        refuse(what, text, "a colour (&hRRGGBB)");
+    uint32_t v = 0;
+    const char *end = text.data() + text.size();
+    auto r = std::from_chars(text.data() + 2, end, v, 16);
+    if (r.ec != std::errc() || r.ptr != end)
+        refuse(what, text, "a colour (&hRRGGBB)");
+    return v;
+}
+
+bool parseBoolean(const std::string &what, const std::string &text)
+{
+    if (equalsIgnoringCase(text, "true"))
+        return true;
+    if (equalsIgnoringCase(text, "false"))
+        return false;
+    refuse(what, text, "true or false");
+    return false;
+}
+
+// Converts the command-line arguments into call values; the objects made for them are
+// kept in `held` for the length of the call.
+class Converter {
+public:
+    Converter(Host &host, int32_t depth) : host_(host), depth_(depth) {}
+
+    Value convert(const std::string &what, const TypeName &type, const std::string &text)
+    {
+        if (type.array)
+            throw UsageError{what + ": arrays cannot be given on the command line"};
+        switch (type.passing) {
+        case Passing::Integer:
+            return Value::integer(parseInteger(what, text));
+        case Passing::Double:
+            return Value::real64(parseReal(what, text));
+        case Passing::Single:
+            return Value::single(static_cast<float>(parseReal(what, text)));
+        case Passing::Color:
+            return Value::color(parseColour(what, text));
+        case Passing::Boolean:
+            return Value::boolean(parseBoolean(what, text));
+        case Passing::Reference:
+            return object(what, type, text);
+        case Passing::None:
+            break;
+        }
+        throw UsageError{what + ": no value of type " + type.name};
+    }
+
+    Value picture(const std::string &what, const std::string &text)
+    {
+        if (text == "nil")
+            return Value::nil();
+        std::string error;
+        Ref p = loadPng(host_, text, depth_, error);
+        if (!p)
+            throw UsageError{what + ": " + error};
+        return keep(std::move(p));
+    }
+
+private:
+    Value object(const std::string &what, const TypeName &type, const std::string &text)
+    {
+        if (equalsIgnoringCase(type.name, "picture"))
+            return picture(what, text);
+        if (equalsIgnoringCase(type.name, "string")) {
+            std::string bytes = !text.empty() && text[0] == '@' ? readFile(text.substr(1)) : text;
+            return keep(host_.newString(bytes));
+        }
+        if (text == "nil")
+            return Value::nil();
+        if (equalsIgnoringCase(type.name, "memoryblock")) {
+            if (text.empty() || text[0] != '@')
+                refuse(what, text, "@FILE or nil");
+            std::string bytes = readFile(text.substr(1));
+            Ref block = host_.newMemoryBlock(static_cast<int32_t>(bytes.size()));
+            if (!bytes.empty())
+                std::copy(bytes.begin(), bytes.end(), host_.memoryBlockData(block.get()));
+            return keep(std::move(block));
+        }
+        refuse(what, text, "nil (a " + type.name + " cannot be given on the command line)");
+        return Value::nil();
+    }
+
+    Value keep(Ref r)
+    {
+        Value v = Value::object(r);
+        held_.push_back(std::move(r));
+        return v;
+    }
+
+    Host &host_;
+    int32_t depth_;
+    std::vector<Ref> held_;
+};
+
+std::string formatReal(double v)
+{
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+std::string formatColour(uint32_t v)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, v > 0xFFFFFF ? "&h%08X" : "&h%06X", v);
+    return buffer;
+}
+
+// What a result that is not written to a file prints.
+std::string describeResult(Host &host, const TypeName &type, const Result &r)
+{
+    switch (type.passing) {
+    case Passing::Integer:
+        return std::to_string(r.integer());
+    case Passing::Double:
+    case Passing::Single:
+        return formatReal(r.real());
+    case Passing::Color:
+        return formatColour(r.word());
+    case Passing::Boolean:
+        return r.boolean() ? "true" : "false";
+    case Passing::None:
+        return "";
+    case Passing::Reference:
+        break;
+    }
+    void *o = r.get();
+    if (equalsIgnoringCase(type.name, "string"))
+        return host.stringBytes(o);
+    if (!o)
+        return "nil";
+    switch (host.kindOf(o)) {
+    case ObjectKind::Picture: {
+        PictureState s = pictureState(host, o);
+        return std::to_string(s.width) + "x" + std::to_string(s.height);
+    }
+    case ObjectKind::MemoryBlock:
+        return "memoryblock of " + std::to_string(host.memoryBlockSize(o)) + " bytes";
+    case ObjectKind::Instance:
+        return host.info(o) && host.info(o)->record ? host.info(o)->record->name : "instance";
+    default:
+        return describeKind(host.kindOf(o));
+    }
+}
+
+void writeBytes(const std::string &path, const std::string &bytes)
+{
+    std::string temporary = path + ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::remove(temporary.c_str());
+            throw HostError("cannot write " + path);
+        }
+    }
+    moveIntoPlace(temporary, path);
+}
+
+}
+
+int callCommand(const Arguments &args, std::ostream &out)
+{
+    if (wantsHelp(args)) {
+        out << CALL_USAGE;
+        return 0;
+    }
+    CallLine line = parseCallLine(args);
+    Host host;
+    Plugin &plugin = host.load(line.plugin);
+    const Member *member = findDeclaration(plugin, line.declaration);
+    if (!member)
+        throw UsageError{line.plugin + " registers no method '" + line.declaration + "'"};
+    const Signature &sig = member->signature;
+    const TypeName &result = sig.result;
+    bool pictureResult = equalsIgnoringCase(result.name, "picture") && !result.array;
+    bool stringResult = equalsIgnoringCase(result.name, "string") && !result.array;
+    if (line.hasOutput && !pictureResult && !stringResult)
+        throw UsageError{"-o needs a member with a picture or string result"};
+    for (const Parameter &p : sig.parameters)
+        if (p.byref)
+            throw UsageError{"byref parameter '" + p.name + "' cannot be given on the command line"};
+
+    Converter converter(host, line.depth);
+    size_t first = 0;
+    Ref self;
+    Value selfValue = Value::nil();
+    const Record *owner = member->owner;
+    if (owner && owner->kind == Record::Extension && equalsIgnoringCase(owner->name, "picture")) {
+        if (line.values.empty())
+            throw UsageError{"'" + line.declaration + "' needs the picture it is called on as its first argument"};
+        selfValue = converter.picture("the picture called on", line.values[0]);
+        first = 1;
+    } else if (owner && owner->kind == Record::Class) {
+        self = host.newInstance(owner->name);
+        if (!self)
+            throw UsageError{"no new " + owner->name + " to call '" + line.declaration + "' on"};
+        selfValue = Value::object(self);
+    } else if (owner) {
+        throw UsageError{"methods of " + owner->name + " cannot be called from the command line"};
+    }
+    if (line.values.size() - first != sig.parameters.size())
+        throw UsageError{"'" + line.declaration + "' takes " + std::to_string(sig.parameters.size()) +
+                         " argument(s), " + std::to_string(line.values.size() - first) + " given" +
+                         (first ? " after the picture" : "")};
+    std::vector<Value> values;
+    for (size_t i = 0; i < sig.parameters.size(); ++i) {
+        const Parameter &p = sig.parameters[i];
+        values.push_back(converter.convert("argument " + p.name, p.type, line.values[first + i]));
+    }
+
+    Result r = host.call(*member, selfValue.asObject(), values);
+    if (line.hasOutput && pictureResult && r.get())
+        savePicture(host, r.get(), line.output);
+    else if (line.hasOutput && stringResult)
+        writeBytes(line.output, host.stringBytes(r.get()));
+    else if (result.passing != Passing::None) {
+        std::string text = describeResult(host, result, r);
+        if (!text.empty() || !stringResult)
+            out << text << '\n';
+    }
+    for (const std::string &v : host.violations())
+        std::cerr << "qrvhost: " << line.plugin << ": " << v << '\n';
+    return host.violations().empty() ? 0 : 1;
+}
+
+// Errors of usage and input are one line on standard error, exit status 2.
+int callCommand(const Arguments &args)
+{
+    try {
+        return callCommand(args, std::cout);
+    } catch (const UsageError &e) {
+        std::cerr << "qrvhost: " << e.message << '\n';
+        return 2;
+    }
+}
+
+}

@@ -1,0 +1,104 @@
+// The binary picture string: a 40-byte header of big-endian words ("PPIC", total length,
+// width, height, the format word 32, the pixel-data offset, sixteen reserved bytes) and
+// then red, green, blue for every pixel, top row first, rows unpadded.
+//
+//   PicturetoBinaryStringQRV  the picture in that form, string encoding FFFF; the empty
+//                             string for nil, a picture that cannot be read, or one whose
+//                             string would be longer than a host string can be
+//   BinaryStringtoPictureQRV  a new 32-bit picture (fourth byte 0) from such a string; nil
+//                             unless the magic matches, the length field equals the
+//                             string's length and the header and pixel area lie inside it
+#include "picture/picture.h"
+#include "picture/pixels.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const uint32_t HEADER_BYTES = 40;
+const uint32_t FIELD_BYTES = 24;  // magic, length, width, height, format, offset
+const uint32_t FORMAT_WORD = 32;
+const uint32_t BINARY_ENCODING = 0xFFFF;
+const unsigned char MAGIC[4] = {'P', 'P', 'I', 'C'};
+
+uint32_t readBig(const unsigned char *p)
+{
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+void writeBig(unsigned char *p, uint32_t v)
+{
+    p[0] = (unsigned char)(v >> 24);
+    p[1] = (unsigned char)(v >> 16);
+    p[2] = (unsigned char)(v >> 8);
+    p[3] = (unsigned char)v;
+}
+
+void packRow(const uint32_t *from, unsigned char *to, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x, to += 3) {
+        uint32_t p = from[x];
+        to[0] = (unsigned char)(p >> 16);
+        to[1] = (unsigned char)(p >> 8);
+        to[2] = (unsigned char)p;
+    }
+}
+
+void unpackRow(const unsigned char *from, uint32_t *to, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x, from += 3)
+        to[x] = (uint32_t)from[0] << 16 | (uint32_t)from[1] << 8 | from[2];
+}
+
+}
+
+HostString pictureToBinaryString(HostObject p)
+{
+    SourcePixels s;
+    if (!lockSourcePixels(&s, p))
+        return 0;
+    uint64_t rowBytes = 3 * (uint64_t)s.width;
+    uint64_t total = rowBytes * (uint64_t)s.height + HEADER_BYTES;
+    // REALBuildString takes a signed 32-bit length, which is also within the length field.
+    unsigned char *buffer = total <= INT32_MAX ? (unsigned char *)calloc((size_t)total, 1) : 0;
+    if (!buffer) {
+        releaseSourcePixels(&s);
+        return 0;
+    }
+    memcpy(buffer, MAGIC, 4);
+    writeBig(buffer + 4, (uint32_t)total);
+    writeBig(buffer + 8, (uint32_t)s.width);
+    writeBig(buffer + 12, (uint32_t)s.height);
+    writeBig(buffer + 16, FORMAT_WORD);
+    writeBig(buffer + 20, HEADER_BYTES);
+    for (int32_t y = 0; y < s.height; ++y)
+        packRow(sourceRow(&s, y), buffer + HEADER_BYTES + (size_t)rowBytes * y, s.width);
+    HostString result = host::REALBuildString(buffer, (int32_t)total);
+    if (result)
+        host::REALSetStringEncoding(result, BINARY_ENCODING);
+    free(buffer);
+    releaseSourcePixels(&s);
+    return result;
+}
+
+HostObject binaryStringToPicture(HostString data)
+{
+    const unsigned char *bytes = qrvStringBytes(data);
+    uint32_t length = qrvStringLength(data);
+    if (length < FIELD_BYTES || memcmp(bytes, MAGIC, 4) != 0 || readBig(bytes + 4) != length)
+        return 0;
+    int32_t width = (int32_t)readBig(bytes + 8), height = (int32_t)readBig(bytes + 12);
+    int32_t offset = (int32_t)readBig(bytes + 20);
+    if (width <= 0 || height <= 0 || offset < 0)
+        return 0;
+    uint64_t rowBytes = 3 * (uint64_t)width;
+    if ((uint64_t)offset + rowBytes * (uint64_t)height > length)
+        return 0;
+    TargetPixels t;
+    if (!createTargetPixels(&t, width, height))
+        return 0;
+    for (int32_t y = 0; y < height; ++y)
+        unpackRow(bytes + offset + (size_t)rowBytes * y, targetRow(&t, y), width);
+    return finishTargetPixels(&t);
+}

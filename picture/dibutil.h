@@ -1,0 +1,44 @@
+// DIBUTIL: packed device-independent bitmaps and the screen.
+//
+// A packed DIB is one movable global block: a bitmap information header (the 40-byte
+// header, or the 12-byte core header of old files; its first word is its size), the
+// colour table, then the pixel rows. The DIBs made here always carry the 40-byte header
+// with BI_RGB. Every operation gives back the device contexts it took and frees the
+// blocks it allocated, except the DIB it hands out as its result.
+#ifndef QRV_PICTURE_DIBUTIL_H
+#define QRV_PICTURE_DIBUTIL_H
+
+#include "platform/win32.h"
+
+#include <stdint.h>
+
+// Colour-table entries: colours-used of a 40-byte header when it is not 0, else by bit
+// count (1 → 2, 4 → 16, 8 → 256, anything else → 0). Other header sizes read the bit
+// count of the 12-byte core layout.
+uint32_t DibColorCount(const void *header);
+// Bytes of the colour table: 4 per entry behind a 40-byte header, 3 behind any other.
+uint32_t DibColorTableSize(const void *header);
+// The pixel rows: header + header size + colour table.
+unsigned char *DibPixelBits(void *header);
+
+// Whether a locked block of `blockSize` bytes really holds a packed DIB whose header,
+// colour table and rows all lie inside it (rows of 1, 4, 8, 16, 24 or 32 bits, BI_RGB).
+bool DibFitsBlock(const void *header, uint64_t blockSize);
+
+// 2 to the power planes × bits per pixel of `dc`, the exponent taken modulo 32.
+uint32_t ScreenColorCount(HDC dc);
+
+// A device bitmap holding the screen rectangle, clipped to the display; none for an
+// empty or wholly clipped rectangle or when a GDI step fails.
+HBITMAP CaptureScreenBitmap(const RECT *rect);
+// A logical palette of the screen's system palette; the receiver deletes it.
+HPALETTE SystemPaletteSnapshot(void);
+// A packed DIB of the bitmap (1, 4, 8 or 24 bits), colours through the palette (the
+// stock default palette when none is given).
+HGLOBAL DeviceBitmapToDib(HBITMAP bitmap, HPALETTE palette);
+// CaptureScreenBitmap, then DeviceBitmapToDib through a SystemPaletteSnapshot.
+HGLOBAL ScreenCaptureToDib(const RECT *rect);
+// A device bitmap compatible with the screen made from a packed DIB, which stays as it is.
+HBITMAP DibToDeviceBitmap(HGLOBAL dib, HPALETTE palette);
+
+#endif

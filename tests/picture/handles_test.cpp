@@ -1,0 +1,402 @@
+// Platform picture handles: pictures from QuickDraw picture data through QuickTime (our
+// own QuickTime stand-in, "QuickTime.qts" beside the test program), pictures from
+// graphics worlds, the picture description's words, device bitmaps made from pictures,
+// and the embedded mask in the fourth byte of every pixel.
+#include "tests/support.h"
+
+#include "host/picture_handles.h"
+#include "platform/quicktime.h"
+#include "platform/win32.h"
+#if !defined(_WIN32)
+#include "winapi/testing.h"
+#endif
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace qrv;
+
+namespace {
+
+Plugin &loadPicture(Host &host) { return host.load(test::plugin("QRVPicture")); }
+
+const char *const FROM_PICT = "BuildPictureWithPicHandleDataQRV(data as string) as picture";
+const char *const FROM_GWORLD =
+    "BuildPictureWithGWorldHandleQRV(handle as integer, ByPassOwernerShip as boolean) as picture";
+const char *const MASK = "EmbededMaskQRV(swap as boolean) as picture";
+
+// A picture member called on nil, as the host calls it for a nil picture variable.
+Result callOnNil(Host &host, const char *declaration, const std::vector<Value> &args = {})
+{
+    const Member *m = host.findMember("Picture", declaration);
+    if (!m)
+        throw HostError(std::string("no picture member ") + declaration);
+    return host.call(*m, nullptr, args);
+}
+
+// The QuickTime stand-in's own record of what it was asked.
+struct QuickTimeLog {
+    HMODULE module = LoadLibraryA(QT_LIBRARY_NAME);
+    template <typename F>
+    F entry(const char *name)
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+    }
+    void reset() { entry<void (*)()>("qtDoubleReset")(); }
+    std::vector<uint32_t> calls()
+    {
+        std::vector<uint32_t> out;
+        uint32_t n = entry<uint32_t (*)()>("qtDoubleCallCount")();
+        for (uint32_t i = 0; i < n; ++i)
+            out.push_back(entry<uint32_t (*)(uint32_t)>("qtDoubleCall")(i));
+        return out;
+    }
+    uint32_t liveHandles() { return entry<uint32_t (*)()>("qtDoubleLiveHandles")(); }
+    std::pair<uintptr_t, uintptr_t> world()
+    {
+        uintptr_t port = 0, device = 0;
+        entry<void (*)(uintptr_t *, uintptr_t *)>("qtDoubleWorld")(&port, &device);
+        return {port, device};
+    }
+    void failNext(uint32_t selector, int32_t answer)
+    {
+        entry<void (*)(uint32_t, int32_t)>("qtDoubleFailNext")(selector, answer);
+    }
+    ~QuickTimeLog()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+};
+
+// Makes QuickTime missing for LoadLibraryA, or present again.
+void setQuickTimeAbsent(bool absent)
+{
+#if defined(_WIN32)
+    // The stand-in refuses to load while this is set; a copy already loaded goes first.
+    SetEnvironmentVariableA("QRV_QUICKTIME_ABSENT", absent ? "1" : nullptr);
+    for (int i = 0; absent && i < 100; ++i) {
+        HMODULE loaded = GetModuleHandleA(QT_LIBRARY_NAME);
+        if (!loaded)
+            break;
+        FreeLibrary(loaded);
+    }
+#else
+    qrvwinHideLibrary(QT_LIBRARY_NAME, absent ? 1 : 0);
+#endif
+}
+
+// Picture data of the stand-in's format: "QDPX", width and height, red-green-blue rows.
+std::string pictData(int width, int height, const std::vector<uint32_t> &pixels)
+{
+    std::string s = "QDPX";
+    s += char(width & 0xFF);
+    s += char(width >> 8);
+    s += char(height & 0xFF);
+    s += char(height >> 8);
+    for (uint32_t p : pixels) {
+        s += char(p >> 16);
+        s += char(p >> 8);
+        s += char(p);
+    }
+    return s;
+}
+
+const std::pair<uintptr_t, uintptr_t> START_WORLD{0x5100, 0x5200};
+
+size_t liveGlobalBlocks()
+{
+#if defined(_WIN32)
+    return 0;
+#else
+    return qrvwinLiveGlobalBlocks();
+#endif
+}
+
+// A device bitmap's pixels as top-down 0x00RRGGBB words, read back through GetDIBits.
+std::vector<uint32_t> bitmapWords(HBITMAP bitmap, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> words(size_t(width) * size_t(height));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    int lines = GetDIBits(screen, bitmap, 0, UINT(height), words.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (lines != height)
+        return {};
+    for (uint32_t &w : words)
+        w &= 0xFFFFFF;
+    return words;
+}
+
+}
+
+TEST(PictHandles, QuickTimeConvertsPictureDataWithTheWorldRestored)
+{
+    Host host;
+    loadPicture(host);
+    QuickTimeLog qt;
+    ASSERT_NE(qt.module, nullptr);
+    qt.reset();
+    size_t blocks = liveGlobalBlocks();
+    Ref data = host.newString(pictData(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x00FFFF}));
+    Result p = host.callGlobal(FROM_PICT, {Value::object(data)});
+    ASSERT_TRUE(p.object);
+    EXPECT_EQ(test::pictureText(host, p.get()), "rgb wkc");
+    EXPECT_TRUE(lastDibReceived().ownershipPassed);
+    EXPECT_EQ(qt.calls(), (std::vector<uint32_t>{QT_PTR_TO_HAND, QT_GET_GWORLD, QT_PICTURE_TO_DIB, QT_KILL_PICTURE,
+                                                 QT_SET_GWORLD}));
+    EXPECT_EQ(qt.liveHandles(), 0u);  // the handle made from the bytes is disposed of
+    EXPECT_EQ(qt.world(), START_WORLD);  // the conversion left its own world current
+    p.object.reset();
+    data.reset();
+    EXPECT_EQ(liveGlobalBlocks(), blocks);  // the host freed the DIB it took over
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// Data QuickTime cannot read gives nil, the handle is still disposed of and the world is
+// restored; when the bytes cannot become a handle nothing else is asked.
+TEST(PictHandles, DataQuickTimeCannotUseGivesNil)
+{
+    Host host;
+    loadPicture(host);
+    QuickTimeLog qt;
+    ASSERT_NE(qt.module, nullptr);
+    const std::vector<uint32_t> converted = {QT_PTR_TO_HAND, QT_GET_GWORLD, QT_PICTURE_TO_DIB, QT_KILL_PICTURE,
+                                             QT_SET_GWORLD};
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool nilString;
+    };
+    const Case cases[] = {
+        {"not a picture", "PICT and more", false},
+        {"truncated", pictData(4, 4, {0xFF0000}), false},
+        {"empty", "", false},
+        {"nil", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        qt.reset();
+        Ref data = c.nilString ? Ref() : host.newString(c.bytes);
+        EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
+        EXPECT_EQ(qt.calls(), converted);
+        EXPECT_EQ(qt.liveHandles(), 0u);
+        EXPECT_EQ(qt.world(), START_WORLD);
+    }
+    qt.reset();
+    qt.failNext(QT_PTR_TO_HAND, -108);  // out of memory
+    Ref data = host.newString(pictData(1, 1, {0xFF0000}));
+    EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
+    EXPECT_EQ(qt.calls(), (std::vector<uint32_t>{QT_PTR_TO_HAND}));
+    data.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// Without QuickTime every call is refused; the glue looks again at the next call and
+// works once QuickTime is there.
+TEST(PictHandles, WithoutQuickTimeNilUntilItAppears)
+{
+    setQuickTimeAbsent(true);
+    Host host;
+    loadPicture(host);
+    Ref data = host.newString(pictData(1, 1, {0x00FF00}));
+    EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
+    EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
+    setQuickTimeAbsent(false);
+    Result p = host.callGlobal(FROM_PICT, {Value::object(data)});
+    ASSERT_TRUE(p.object);
+    EXPECT_EQ(test::pictureText(host, p.get()), "g");
+    p.object.reset();
+    data.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+TEST(GWorldHandles, TheHostBuildsThePictureAndOwnsTheWorldUnlessBypassed)
+{
+    Host host;
+    loadPicture(host);
+    uint32_t kept = makeGraphicsWorld(2, 1, {0xFF0000, 0x0000FF});
+    Result a = host.callGlobal(FROM_GWORLD, {Value::integer(int32_t(kept)), Value::boolean(true)});
+    EXPECT_EQ(test::pictureText(host, a.get()), "rb");
+    EXPECT_TRUE(graphicsWorldExists(kept));
+    // Only the low byte of the Boolean counts: 0x100 is false, and the host takes the world.
+    Result b = host.callGlobal(FROM_GWORLD, {Value::integer(int32_t(kept)), Value::booleanWord(0x100)});
+    EXPECT_EQ(test::pictureText(host, b.get()), "rb");
+    EXPECT_FALSE(lastGWorldReceived().byPassOwnership);
+    EXPECT_FALSE(graphicsWorldExists(kept));
+    // Unknown worlds are the host's matter; handle 0 never reaches it.
+    EXPECT_FALSE(host.callGlobal(FROM_GWORLD, {Value::integer(-1), Value::boolean(true)}).object);
+    EXPECT_EQ(lastGWorldReceived().handle, 0xFFFFFFFFu);
+    host.resetCounters();
+    EXPECT_FALSE(host.callGlobal(FROM_GWORLD, {Value::integer(0), Value::boolean(true)}).object);
+    EXPECT_EQ(host.entryCalls("REALBuildPictureFromGWorld"), 0u);
+    a.object.reset();
+    b.object.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+TEST(PictureDescriptions, TypeHandleAndTheEmptyMembers)
+{
+    Host host;
+    loadPicture(host);
+    for (int32_t depth : kPictureDepths) {
+        SCOPED_TRACE(depth);
+        Ref p = test::pictureFromText(host, "kw", depth == 2 ? 1 : depth);
+        bool dib = depth != kPlainPicture;
+        EXPECT_EQ(host.callMethod(p.get(), "DataTypeQRV as integer").integer(), dib ? 5 : kPlainPictureType);
+        if (dib) {
+            EXPECT_EQ(uint32_t(host.callMethod(p.get(), "DataHandleQRV as integer").integer()),
+                      uint32_t(reinterpret_cast<uintptr_t>(pictureState(host, p.get()).block)));
+        }
+        EXPECT_FALSE(host.callMethod(p.get(), "PicHandleQRV as picture").object);
+        EXPECT_FALSE(host.callMethod(p.get(), "PicHandleDataQRV as string").object);
+    }
+    EXPECT_EQ(callOnNil(host, "DataTypeQRV as integer").integer(), -1);
+    EXPECT_EQ(callOnNil(host, "DataHandleQRV as integer").integer(), -1);
+    EXPECT_EQ(callOnNil(host, "MakeHBITMAPQRV as integer").integer(), 0);
+    EXPECT_FALSE(callOnNil(host, "PicHandleQRV as picture").object);
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// A host that describes nothing: the open answers -1, -1 and 0.
+TEST(PictureDescriptions, APictureTheHostCannotDescribe)
+{
+    HostSettings settings;
+    settings.missing = {"lockPictureDescription"};
+    Host host(settings);
+    loadPicture(host);
+    Ref p = test::pictureFromText(host, "rg", 32);
+    EXPECT_EQ(host.callMethod(p.get(), "DataTypeQRV as integer").integer(), -1);
+    EXPECT_EQ(host.callMethod(p.get(), "DataHandleQRV as integer").integer(), -1);
+    EXPECT_EQ(host.callMethod(p.get(), "MakeHBITMAPQRV as integer").integer(), 0);
+    p.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// The bitmap MakeHBITMAPQRV hands out holds the picture and belongs to the caller; a
+// picture that is not a packed DIB gives none.
+TEST(DeviceBitmaps, MakeHBITMAPRoundTripsThroughGetDIBits)
+{
+    Host host;
+    loadPicture(host);
+#if !defined(_WIN32)
+    size_t dcs = qrvwinLiveDCs(), objects = qrvwinLiveGdiObjects();
+#endif
+    for (int32_t depth : {32, 24, 8, 4, 1}) {
+        SCOPED_TRACE(depth);
+        const char *text = depth == 1 ? "kwk wkw" : "rgb wkc";
+        Ref p = test::pictureFromText(host, text, depth);
+        int32_t handle = host.callMethod(p.get(), "MakeHBITMAPQRV as integer").integer();
+        ASSERT_NE(handle, 0);
+        auto bitmap = reinterpret_cast<HBITMAP>(uintptr_t(uint32_t(handle)));
+        BITMAP described{};
+        ASSERT_EQ(GetObjectA(bitmap, sizeof described, &described), int(sizeof described));
+        EXPECT_EQ(described.bmWidth, 3);
+        EXPECT_EQ(described.bmHeight, 2);
+        EXPECT_EQ(bitmapWords(bitmap, 3, 2), pictureWords(host, p.get()));
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    Ref plain = test::pictureFromText(host, "rg", kPlainPicture);
+    EXPECT_EQ(host.callMethod(plain.get(), "MakeHBITMAPQRV as integer").integer(), 0);
+#if !defined(_WIN32)
+    EXPECT_EQ(qrvwinLiveDCs(), dcs);
+    EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
+#endif
+    plain.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+TEST(EmbeddedMask, ReadingGivesTheFourthBytesAsGrey)
+{
+    Host host;
+    loadPicture(host);
+    Ref p = makePicture(host, 3, 1, {0x00112233, 0xC8445566, 0xFF778899});
+    Result plain = host.callMethod(p.get(), MASK, {Value::boolean(false)});
+    EXPECT_EQ(pictureWords(host, plain.get()), (std::vector<uint32_t>{0x000000, 0xC8C8C8, 0xFFFFFF}));
+    Result swapped = host.callMethod(p.get(), MASK, {Value::boolean(true)});
+    EXPECT_EQ(pictureWords(host, swapped.get()), (std::vector<uint32_t>{0xFFFFFF, 0x373737, 0x000000}));
+    // Pictures of other kinds reach the mask through a copy whose fourth bytes are 0.
+    Ref deep = test::pictureFromText(host, "rgb", 24);
+    Result black = host.callMethod(deep.get(), MASK, {Value::booleanWord(0x100)});
+    EXPECT_EQ(test::pictureText(host, black.get()), "kkk");
+    Result white = host.callMethod(deep.get(), MASK, {Value::boolean(true)});
+    EXPECT_EQ(test::pictureText(host, white.get()), "www");
+    EXPECT_FALSE(callOnNil(host, MASK, {Value::boolean(false)}).object);
+    for (Result *r : {&plain, &swapped, &black, &white})
+        r->object.reset();
+    p.reset();
+    deep.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// Assigning stores the mask's red bytes (or 255 minus them) as the fourth bytes of a
+// 32-bit picture in place, over the area both pictures cover; colours stay.
+TEST(EmbeddedMask, AssigningStoresTheRedChannel)
+{
+    Host host;
+    loadPicture(host);
+    const std::vector<uint32_t> colours = {0x00102030, 0x77405060, 0x00708090, 0xFFA0B0C0};
+    auto fourthBytes = [&](const Ref &p) {
+        std::vector<uint32_t> out;
+        for (uint32_t w : pictureWords(host, p.get()))
+            out.push_back(w >> 24);
+        return out;
+    };
+    auto sameColours = [&](const Ref &p) {
+        std::vector<uint32_t> words = pictureWords(host, p.get());
+        for (size_t i = 0; i < words.size(); ++i)
+            if ((words[i] & 0xFFFFFF) != (colours[i] & 0xFFFFFF))
+                return false;
+        return true;
+    };
+    struct Case {
+        const char *what;
+        int32_t maskWidth, maskHeight;
+        bool swap;
+        std::vector<uint32_t> fourth;
+    };
+    const Case cases[] = {
+        {"same size", 2, 2, false, {200, 200, 200, 200}},
+        {"same size, swapped", 2, 2, true, {55, 55, 55, 55}},
+        {"larger mask", 5, 3, false, {200, 200, 200, 200}},
+        {"one pixel", 1, 1, false, {200, 0x77, 0, 0xFF}},
+        {"one column, swapped", 1, 2, true, {55, 0x77, 55, 0xFF}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref p = makePicture(host, 2, 2, colours);
+        Ref mask = makePicture(host, c.maskWidth, c.maskHeight,
+                               std::vector<uint32_t>(size_t(c.maskWidth * c.maskHeight), 0x00C81234), 24);
+        host.callSetter(p.get(), MASK, {Value::boolean(c.swap)}, Value::object(mask));
+        EXPECT_EQ(fourthBytes(p), c.fourth);
+        EXPECT_TRUE(sameColours(p));
+    }
+    // Reading it back gives the grey of the assigned mask.
+    Ref p = makePicture(host, 2, 2, colours);
+    Ref mask = test::pictureFromText(host, "ss ss", 32);  // red C0
+    host.callSetter(p.get(), MASK, {Value::boolean(false)}, Value::object(mask));
+    Result grey = host.callMethod(p.get(), MASK, {Value::boolean(false)});
+    EXPECT_EQ(test::pictureText(host, grey.get()), "ss ss");
+    grey.object.reset();
+    // Nil changes nothing, and neither does a picture held at another depth.
+    Ref untouched = makePicture(host, 2, 2, colours);
+    host.callSetter(untouched.get(), MASK, {Value::boolean(true)}, Value::nil());
+    EXPECT_EQ(pictureWords(host, untouched.get()), colours);
+    Ref deep = test::pictureFromText(host, "rg", 24);
+    host.callSetter(deep.get(), MASK, {Value::boolean(true)}, Value::object(mask));
+    EXPECT_EQ(test::pictureText(host, deep.get()), "rg");
+    const Member *m = host.findMember("Picture", MASK);
+    ASSERT_NE(m, nullptr);
+    host.callSetter(*m, nullptr, {Value::boolean(false)}, Value::object(mask));
+    p.reset();
+    mask.reset();
+    untouched.reset();
+    deep.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
