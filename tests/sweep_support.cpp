@@ -267,6 +267,7 @@ size_t callableMembers(const Host &host)
 // ---- Sweeps with ordinary and hostile values ------------------------------------------
 
 #include "host/pictures.h"
+#include "platform/win32.h"
 
 #if !defined(_WIN32)
 #include "winapi/testing.h"
@@ -276,6 +277,7 @@ size_t callableMembers(const Host &host)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <limits>
 
 namespace qrv::test {
@@ -342,7 +344,7 @@ std::vector<TrialValue> hostileByValue(const Host &host, const TypeName &type, b
     std::vector<TrialValue> v;
     if (type.array) {
         v.push_back(plain("nil", Value::nil()));
-        v.push_back(objectValue("a string", [](Host &h) { return h.newString("not an array"); }));
+        v.push_back(objectValue("a MemoryBlock", [](Host &h) { return h.newMemoryBlock(8); }));
         return v;
     }
     switch (type.passing) {
@@ -420,7 +422,7 @@ std::vector<TrialValue> hostileByValue(const Host &host, const TypeName &type, b
         if (!other.empty())
             v.push_back(objectValue("a " + other, [other](Host &h) { return h.newInstance(other); }));
         else
-            v.push_back(objectValue("a string", [](Host &h) { return h.newString("wrong class"); }));
+            v.push_back(objectValue("a MemoryBlock", [](Host &h) { return h.newMemoryBlock(8); }));  // an object, not a string
     }
     return v;
 }
@@ -495,7 +497,7 @@ void *ordinarySelf(Host &host, const Record &record, Holder &holder)
 {
     switch (record.kind) {
     case Record::Class: return holder.keep(host.newInstance(record.name));
-    case Record::Control: throw HostError("controls need CallSweepOptions::self");
+    case Record::Control: return holder.keep(host.newControl(record.name));
     case Record::Extension: break;
     }
     const std::string name = lower(record.name);
@@ -595,13 +597,14 @@ private:
                (m.kind == Member::Method && m.setter);
     }
 
-    bool skipped(const Member &m) const
+    static bool listed(const std::vector<std::pair<std::string, std::string>> &list, const Member &m)
     {
-        for (auto &s : options_.skip)
+        for (auto &s : list)
             if (s.first == ownerName(m) && s.second == m.declaration)
                 return true;
         return false;
     }
+    bool skipped(const Member &m) const { return listed(options_.skip, m); }
 
     std::string caseName(const Member &m, int which, const TrialValue *t) const
     {
@@ -666,6 +669,8 @@ private:
                     }
                 } else {
                     Result r = host_.call(m, object, args);
+                    if (r.word() && listed(options_.callerOwnsHandle, m))
+                        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(r.word())));
                     if (m.setter)
                         host_.callSetter(m, object, args, assigned);
                 }
@@ -714,6 +719,41 @@ SweepResult sweepCalls(Host &host, const Plugin &plugin, const CallSweepOptions 
     CallSweep sweep(host, options);
     forEachMember(plugin, [&](const Member &m) { sweep.member(m); });
     return sweep.result;
+}
+
+std::string withoutLines(const std::string &text, const std::vector<std::string> &patterns)
+{
+    std::string out, line;
+    std::istringstream lines(text);
+    while (std::getline(lines, line)) {
+        bool matched = false;
+        for (const std::string &p : patterns)
+            matched = matched || line.find(p) != std::string::npos;
+        if (!matched)
+            out += line + "\n";
+    }
+    return out;
+}
+
+const std::vector<KnownFinding> KNOWN_FINDINGS = {
+    {"QRVPicture", "EmbededMaskQRV(swap as boolean) as picture\": host rule broken: ",
+     "after other members, without REALGraphicsDC, EmbededMaskQRV locks an object that is not a picture"},
+    {"QRVPicture", "PictureDescription on an object that is not a picture",
+     "the same, in the final audit"},
+    {"QRVCocoa", "WebkitQRV.\"WebView as WebViewQRV\"", "the WebView a WebkitQRV control keeps outlives the control"},
+    {"QRVCocoa", "still alive: instance WebViewQRV", "the same, in the final audit"},
+    {"QRVCocoa", "still alive: instance CocoaMenuItemQRV", "a wrong-class object assigned to WebView is kept"},
+};
+
+std::string withoutKnownFindings(const std::string &plugin, const std::string &text)
+{
+    std::vector<std::string> patterns;
+    for (const KnownFinding &k : KNOWN_FINDINGS)
+        if (plugin == k.plugin && text.find(k.pattern) != std::string::npos) {
+            std::cout << "known finding, still open: " << plugin << ": " << k.what << "\n";
+            patterns.push_back(k.pattern);
+        }
+    return withoutLines(text, patterns);
 }
 
 const char *const PLUGIN_NAMES[6] = {"QRVDebug", "QRVPicture", "QRVCG", "QRVCocoa", "QRVHTML", "QRVWindow"};

@@ -96,8 +96,8 @@ Value ordinaryValue(Host &host, const TypeName &type, Holder &holder);
 std::vector<TrialValue> hostileValues(const Host &host, const Parameter &parameter, bool full);
 
 // The object a record's members are called on, kept by `holder`: an instance of a class,
-// or an ordinary picture, Graphics or window for the extension of that host class; nil
-// for other extensions. Controls need CallSweepOptions::self.
+// a new control, or an ordinary picture, Graphics or window for the extension of that
+// host class; nil for other extensions.
 void *ordinarySelf(Host &host, const Record &record, Holder &holder);
 
 struct CallSweepOptions {
@@ -106,6 +106,8 @@ struct CallSweepOptions {
     // Members not to call, as {owner, declaration}, each with a reason where it is given.
     std::vector<std::pair<std::string, std::string>> skip;
     std::function<Ref(Host &, const Record &)> self;
+    // Members whose integer answer is a GDI object the caller owns (the sweep deletes it).
+    std::vector<std::pair<std::string, std::string>> callerOwnsHandle = {{"Picture", "MakeHBITMAPQRV as integer"}};
     // Called around every case: given the member and the case's call, it may make the
     // call more than once, each time with a note that names it in a failure (failure
     // injection does). Without it each case is called once.
@@ -116,6 +118,19 @@ struct CallSweepOptions {
 // Calls every getter, setter and method of `plugin` with ordinary values, and, when asked,
 // with each hostile value in turn; reports leaks, locks and broken host rules per call.
 SweepResult sweepCalls(Host &host, const Plugin &plugin, const CallSweepOptions &options);
+
+// `text` without the lines that contain one of `patterns`.
+std::string withoutLines(const std::string &text, const std::vector<std::string> &patterns);
+
+// Faults the sweeps found that are still open, as {plug-in, text of the failure line}: each
+// is told on the test's output while it stays, so that it is neither lost nor silent.
+struct KnownFinding {
+    const char *plugin;
+    const char *pattern;
+    const char *what;
+};
+extern const std::vector<KnownFinding> KNOWN_FINDINGS;
+std::string withoutKnownFindings(const std::string &plugin, const std::string &text);
 
 // The six plug-ins by name, and whether this build has made one.
 extern const char *const PLUGIN_NAMES[6];

@@ -52,7 +52,9 @@ DrawingObject *newObject(Kind kind, COLORREF color, bool null, bool stock)
 
 DrawingObject *stock(int which)
 {
-    static std::map<int, DrawingObject *> made;
+    // Kept for the whole process (never destroyed), so stock objects stay reachable to the
+    // end, as the system's own do.
+    static auto &made = *new std::map<int, DrawingObject *>;
     auto it = made.find(which);
     if (it != made.end())
         return it->second;

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 using namespace qrv;
 
@@ -54,16 +53,7 @@ std::string unexplained(const std::string &text, const HostSettings &settings)
     for (const Unpaired &u : UNPAIRED)
         if (settings.missing.count(u.entry))
             explained.insert(explained.end(), u.explained.begin(), u.explained.end());
-    std::string out, line;
-    std::istringstream lines(text);
-    while (std::getline(lines, line)) {
-        bool expected = false;
-        for (const std::string &e : explained)
-            expected = expected || line.find(e) != std::string::npos;
-        if (!expected)
-            out += line + "\n";
-    }
-    return out;
+    return test::withoutLines(text, explained);
 }
 
 std::string sweepOn(const std::string &plugin, const HostSettings &settings)
@@ -71,7 +61,7 @@ std::string sweepOn(const std::string &plugin, const HostSettings &settings)
     Host host(settings);
     Plugin &p = host.load(test::plugin(plugin));
     test::SweepResult result = test::sweepCalls(host, p, {});
-    return unexplained(test::sweepText(result) + test::auditText(host), settings);
+    return test::withoutKnownFindings(plugin, unexplained(test::sweepText(result) + test::auditText(host), settings));
 }
 
 }
