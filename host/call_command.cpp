@@ -312,47 +312,52 @@ int callCommand(const Arguments &args, std::ostream &out)
         if (p.byref)
             throw UsageError{"byref parameter '" + p.name + "' cannot be given on the command line"};
 
-    Converter converter(host, line.depth);
-    size_t first = 0;
-    Ref self;
-    Value selfValue = Value::nil();
-    const Record *owner = member->owner;
-    if (owner && owner->kind == Record::Extension && equalsIgnoringCase(owner->name, "picture")) {
-        if (line.values.empty())
-            throw UsageError{"'" + line.declaration + "' needs the picture it is called on as its first argument"};
-        selfValue = converter.picture("the picture called on", line.values[0]);
-        first = 1;
-    } else if (owner && owner->kind == Record::Class) {
-        self = host.newInstance(owner->name);
-        if (!self)
-            throw UsageError{"no new " + owner->name + " to call '" + line.declaration + "' on"};
-        selfValue = Value::object(self);
-    } else if (owner) {
-        throw UsageError{"methods of " + owner->name + " cannot be called from the command line"};
-    }
-    if (line.values.size() - first != sig.parameters.size())
-        throw UsageError{"'" + line.declaration + "' takes " + std::to_string(sig.parameters.size()) +
-                         " argument(s), " + std::to_string(line.values.size() - first) + " given" +
-                         (first ? " after the picture" : "")};
-    std::vector<Value> values;
-    for (size_t i = 0; i < sig.parameters.size(); ++i) {
-        const Parameter &p = sig.parameters[i];
-        values.push_back(converter.convert("argument " + p.name, p.type, line.values[first + i]));
-    }
+    {
+        Converter converter(host, line.depth);
+        size_t first = 0;
+        Ref self;
+        Value selfValue = Value::nil();
+        const Record *owner = member->owner;
+        if (owner && owner->kind == Record::Extension && equalsIgnoringCase(owner->name, "picture")) {
+            if (line.values.empty())
+                throw UsageError{"'" + line.declaration + "' needs the picture it is called on as its first argument"};
+            selfValue = converter.picture("the picture called on", line.values[0]);
+            first = 1;
+        } else if (owner && owner->kind == Record::Class) {
+            self = host.newInstance(owner->name);
+            if (!self)
+                throw UsageError{"no new " + owner->name + " to call '" + line.declaration + "' on"};
+            selfValue = Value::object(self);
+        } else if (owner) {
+            throw UsageError{"methods of " + owner->name + " cannot be called from the command line"};
+        }
+        if (line.values.size() - first != sig.parameters.size())
+            throw UsageError{"'" + line.declaration + "' takes " + std::to_string(sig.parameters.size()) +
+                             " argument(s), " + std::to_string(line.values.size() - first) + " given" +
+                             (first ? " after the picture" : "")};
+        std::vector<Value> values;
+        for (size_t i = 0; i < sig.parameters.size(); ++i) {
+            const Parameter &p = sig.parameters[i];
+            values.push_back(converter.convert("argument " + p.name, p.type, line.values[first + i]));
+        }
 
-    Result r = host.call(*member, selfValue.asObject(), values);
-    if (line.hasOutput && pictureResult && r.get())
-        savePicture(host, r.get(), line.output);
-    else if (line.hasOutput && stringResult)
-        writeBytes(line.output, host.stringBytes(r.get()));
-    else if (result.passing != Passing::None) {
-        std::string text = describeResult(host, result, r);
-        if (!text.empty() || !stringResult)
-            out << text << '\n';
+        Result r = host.call(*member, selfValue.asObject(), values);
+        if (line.hasOutput && pictureResult && r.get())
+            savePicture(host, r.get(), line.output);
+        else if (line.hasOutput && stringResult)
+            writeBytes(line.output, host.stringBytes(r.get()));
+        else if (result.passing != Passing::None) {
+            std::string text = describeResult(host, result, r);
+            if (!text.empty() || !stringResult)
+                out << text << '\n';
+        }
     }
-    for (const std::string &v : host.violations())
-        std::cerr << "qrvhost: " << line.plugin << ": " << v << '\n';
-    return host.violations().empty() ? 0 : 1;
+    // Everything made for the call is gone now: what the plug-in broke, left locked or
+    // kept alive is reported, and the run counts as failed.
+    std::vector<std::string> problems = host.auditProblems();
+    for (const std::string &p : problems)
+        std::cerr << "qrvhost: " << line.plugin << ": " << p << '\n';
+    return problems.empty() ? 0 : 1;
 }
 
 // Errors of usage and input are one line on standard error, exit status 2.

@@ -278,9 +278,9 @@ bool knownDepth(int32_t depth)
 }
 
 // A picture with the given colour table (indexed depths), every pixel index 0 or the
-// word `fill`.
+// word `fill`; with `fillPixels` false a DIB of more than 8 bits keeps its rows unwritten.
 PictureObject *makeObject(int32_t width, int32_t height, int32_t depth, const std::vector<uint32_t> &table,
-                          uint32_t fill)
+                          uint32_t fill, bool fillPixels = true)
 {
     auto p = std::make_unique<PictureObject>();
     p->width = width;
@@ -292,7 +292,8 @@ PictureObject *makeObject(int32_t width, int32_t height, int32_t depth, const st
     }
     int32_t stride = strideOf(width, depth);
     size_t bytes = HEADER_BYTES + tableEntries(depth) * 4 + size_t(stride) * size_t(height);
-    p->block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    bool unwritten = !fillPixels && depth > 8;
+    p->block = GlobalAlloc(unwritten ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
     if (!p->block)
         return nullptr;
     {
@@ -315,7 +316,7 @@ PictureObject *makeObject(int32_t width, int32_t height, int32_t depth, const st
             v.table()[i] = q;
         }
     }
-    if (depth > 8)
+    if (depth > 8 && !unwritten)
         storeWords(*p, std::vector<uint32_t>(size_t(width) * size_t(height), fill));
     return p.release();  // indexed pictures: every index 0 already
 }
@@ -357,7 +358,7 @@ Ref newPictureRef(Host &host, int32_t width, int32_t height, int32_t depth)
     std::vector<uint32_t> table = fixedPalette(depth);
     if (!table.empty())
         table[0] = kPictureFill;
-    PictureObject *p = makeObject(width, height, depth, table, kPictureFill);
+    PictureObject *p = makeObject(width, height, depth, table, kPictureFill, host.settings().fillNewPictures);
     return p ? adoptPicture(host, p) : Ref();
 }
 

@@ -20,6 +20,18 @@ namespace {
 // Larger files are refused before any pixel memory is taken.
 constexpr uint64_t MAX_PNG_PIXELS = uint64_t(1) << 26;
 
+// The picture of the file's pixels (top-down words 0x00RRGGBB) at `depth`.
+[[maybe_unused]] Ref pictureOfFile(Host &host, int32_t width, int32_t height, const std::vector<uint32_t> &words,
+                                   int32_t depth, const std::string &path, std::string &error)
+{
+    try {
+        return makePicture(host, width, height, words, depth);
+    } catch (const HostError &e) {
+        error = path + ": " + e.what();
+        return Ref();
+    }
+}
+
 }
 
 #if QRV_HAVE_PNG
@@ -55,12 +67,7 @@ Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &err
         const unsigned char *p = &bytes[i * 4];
         words[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
-    try {
-        return makePicture(host, width, height, words, depth);
-    } catch (const HostError &e) {
-        error = path + ": " + e.what();
-        return Ref();
-    }
+    return pictureOfFile(host, width, height, words, depth, path, error);
 }
 
 bool savePng(Host &host, const void *picture, const std::string &path, std::string &error)
@@ -149,12 +156,7 @@ Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &err
             words[size_t(y) * width + x] = row[x] & 0xFFFFFF;
     }
     bitmap->UnlockBits(&data);
-    try {
-        return makePicture(host, int32_t(width), int32_t(height), words, depth);
-    } catch (const HostError &e) {
-        error = path + ": " + e.what();
-        return Ref();
-    }
+    return pictureOfFile(host, int32_t(width), int32_t(height), words, depth, path, error);
 }
 
 bool savePng(Host &host, const void *picture, const std::string &path, std::string &error)

@@ -8,6 +8,7 @@
 #include "picture/picture.h"
 #include "picture/pixels.h"
 #include "picture/numeric.h"
+#include "picture/wordcopy.h"
 
 #include <math.h>
 #include <string.h>
@@ -16,24 +17,10 @@ namespace {
 
 // ---- exact operations: pixel workers ------------------------------------------------------
 
-const int32_t TILE = 32;  // tiles of 32 x 32 words keep both pictures' lines in cache
-
-// Target pixel (X, Y) = the source word at base + X * stepX + Y * stepY (bytes), walked in
-// tiles so that a quarter turn reads and writes nearby memory.
+// Target pixel (X, Y) = the source word at base + X * stepX + Y * stepY (bytes).
 void copyTiled(const unsigned char *base, intptr_t stepX, intptr_t stepY, const TargetPixels *t)
 {
-    for (int32_t y0 = 0; y0 < t->height; y0 += TILE) {
-        int32_t y1 = y0 + TILE < t->height ? y0 + TILE : t->height;
-        for (int32_t x0 = 0; x0 < t->width; x0 += TILE) {
-            int32_t x1 = x0 + TILE < t->width ? x0 + TILE : t->width;
-            for (int32_t y = y0; y < y1; ++y) {
-                uint32_t *out = targetRow(t, y);
-                const unsigned char *p = base + stepY * y + stepX * x0;
-                for (int32_t x = x0; x < x1; ++x, p += stepX)
-                    out[x] = *(const uint32_t *)p;
-            }
-        }
-    }
+    gatherWords(base, stepX, stepY, t->top, t->stride, t->width, t->height);
 }
 
 // Result (X, Y) = source (w - 1 - Y, X).
@@ -50,8 +37,7 @@ void rotate270Pixels(const SourcePixels *s, const TargetPixels *t)
 
 void reverseRow(const uint32_t *from, uint32_t *to, int32_t width)
 {
-    for (int32_t x = 0, r = width - 1; x < width; ++x, --r)
-        to[x] = from[r];
+    reverseWords(from, to, width);
 }
 
 // Result (X, Y) = source (w - 1 - X, h - 1 - Y).

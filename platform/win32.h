@@ -242,7 +242,7 @@ QRV_WIN32_API BOOL WINAPI LineTo(HDC dc, int x, int y);
 
 // Device bitmaps, palettes and the display (screen capture, device bitmaps of pictures).
 typedef struct QrvwinPalette *HPALETTE;
-typedef void *LPCVOID;
+typedef const void *LPCVOID;
 
 typedef struct tagBITMAP {
     LONG bmType;

@@ -143,6 +143,24 @@ struct PixelWriter {
 
 int32_t compatibleDepth(HDC dc) { return gdi::depthOf(dc); }
 
+// gdi::showable for one depth, remembered per colour: a palette display searches its
+// palette once for each colour of a call, not once for each pixel.
+struct Showable {
+    int32_t depth;
+    std::unordered_map<uint32_t, uint32_t> seen;
+    uint32_t operator()(uint32_t colour)
+    {
+        if (depth >= 24)
+            return colour & 0xFFFFFFu;
+        auto found = seen.find(colour);
+        if (found != seen.end())
+            return found->second;
+        uint32_t shown = gdi::showable(colour, depth);
+        seen.emplace(colour, shown);
+        return shown;
+    }
+};
+
 }
 
 QRV_WIN32_API HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height)
@@ -193,9 +211,9 @@ QRV_WIN32_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height
     const gdi::Surface *to = gdi::surfaceOf(target), *from = gdi::surfaceOf(source);
     if (!to || !from || rop != SRCCOPY || gdi::injectedFailure("BitBlt"))
         return FALSE;
-    int32_t toDepth = gdi::depthOf(target);
-    bool fromDisplay = gdi::dcOf(source)->display;
-    int32_t fromDepth = gdi::depthOf(source);
+    Showable toTarget{gdi::depthOf(target), {}};
+    // The display shows each colour at its own depth; a bitmap holds what it can show.
+    Showable fromSource{gdi::dcOf(source)->display ? gdi::depthOf(source) : 32, {}};
     // Rows are copied through a buffer, so a surface may be copied onto itself.
     std::vector<std::vector<uint32_t>> rows;
     int64_t x0 = std::max<int64_t>({0, x, int64_t(x) - sx}), y0 = std::max<int64_t>({0, y, int64_t(y) - sy});
@@ -205,10 +223,7 @@ QRV_WIN32_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height
         const uint32_t *in = from->row(int32_t(ty - y + sy));
         std::vector<uint32_t> copied(size_t(std::max<int64_t>(x1 - x0, 0)));
         for (int64_t tx = x0; tx < x1; ++tx) {
-            uint32_t c = in[tx - x + sx] & 0xFFFFFFu;
-            if (fromDisplay)
-                c = gdi::showable(c, fromDepth);
-            copied[size_t(tx - x0)] = gdi::showable(c, toDepth);
+            copied[size_t(tx - x0)] = toTarget(fromSource(in[tx - x + sx]));
         }
         rows.push_back(std::move(copied));
     }
@@ -294,12 +309,13 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *head
     if (!b)
         return nullptr;
     if (fill) {
+        Showable shown{depth, {}};
         auto *in = static_cast<const unsigned char *>(bits);
         for (int32_t y = 0; y < b->surface.height && y < shape.height; ++y) {
             const unsigned char *row = in + size_t(shape.topDown ? y : shape.height - 1 - y) * shape.stride;
             uint32_t *out = b->surface.row(y);
             for (int32_t x = 0; x < b->surface.width && x < shape.width; ++x)
-                out[x] = gdi::showable(readPixel(row, x, shape), depth);
+                out[x] = shown(readPixel(row, x, shape));
         }
     }
     return reinterpret_cast<HBITMAP>(b);

@@ -5,7 +5,7 @@
 //   - LineTo draws from the current position to the given point with the selected pen,
 //     leaving out the end pixel, and moves the current position there. Each pixel is the
 //     one nearest the ideal line along the minor axis; a tie (exactly half-way) goes to
-//     the later pixel in the direction of travel;
+//     the smaller coordinate, whichever way the line runs (as Windows and Wine draw);
 //   - a DC starts with the black pen and the white brush selected and its current
 //     position at (0, 0); the null pen draws nothing;
 //   - GDI writes 0 into the fourth byte of every pixel it sets.
@@ -43,33 +43,38 @@ DrawingObject *objectOf(HGDIOBJ handle)
     return objects().count(o) ? o : nullptr;
 }
 
-DrawingObject *newObject(Kind kind, COLORREF color, bool null, bool stock)
+DrawingObject *newObject(Kind kind, COLORREF color, bool null)
 {
-    auto *o = new DrawingObject{kind, color, null, stock, 0};
+    auto *o = new DrawingObject{kind, color, null, false, 0};
     objects().insert(o);
     return o;
 }
 
+// The stock objects live in static storage for the life of the process.
 DrawingObject *stock(int which)
 {
-    // Kept for the whole process (never destroyed), so stock objects stay reachable to the
-    // end, as the system's own do.
-    static auto &made = *new std::map<int, DrawingObject *>;
-    auto it = made.find(which);
-    if (it != made.end())
-        return it->second;
-    DrawingObject *o = nullptr;
-    switch (which) {
-    case WHITE_BRUSH: o = newObject(Kind::Brush, RGB(255, 255, 255), false, true); break;
-    case BLACK_BRUSH: o = newObject(Kind::Brush, RGB(0, 0, 0), false, true); break;
-    case NULL_BRUSH: o = newObject(Kind::Brush, 0, true, true); break;
-    case WHITE_PEN: o = newObject(Kind::Pen, RGB(255, 255, 255), false, true); break;
-    case BLACK_PEN: o = newObject(Kind::Pen, RGB(0, 0, 0), false, true); break;
-    case NULL_PEN: o = newObject(Kind::Pen, 0, true, true); break;
-    default: return nullptr;
-    }
-    made[which] = o;
-    return o;
+    struct Stock {
+        int which;
+        DrawingObject object;
+    };
+    static Stock stocks[] = {
+        {WHITE_BRUSH, {Kind::Brush, RGB(255, 255, 255), false, true, 0}},
+        {BLACK_BRUSH, {Kind::Brush, RGB(0, 0, 0), false, true, 0}},
+        {NULL_BRUSH, {Kind::Brush, 0, true, true, 0}},
+        {WHITE_PEN, {Kind::Pen, RGB(255, 255, 255), false, true, 0}},
+        {BLACK_PEN, {Kind::Pen, RGB(0, 0, 0), false, true, 0}},
+        {NULL_PEN, {Kind::Pen, 0, true, true, 0}},
+    };
+    static const bool known = [] {
+        for (Stock &s : stocks)
+            objects().insert(&s.object);
+        return true;
+    }();
+    (void)known;
+    for (Stock &s : stocks)
+        if (s.which == which)
+            return &s.object;
+    return nullptr;
 }
 
 struct DrawState {
@@ -161,14 +166,14 @@ void forgetDrawingState(HDC dc)
 
 QRV_WIN32_API HBRUSH WINAPI CreateSolidBrush(COLORREF color)
 {
-    return newObject(Kind::Brush, color & 0x00FFFFFF, false, false);
+    return newObject(Kind::Brush, color & 0x00FFFFFF, false);
 }
 
 QRV_WIN32_API HPEN WINAPI CreatePen(int style, int, COLORREF color)
 {
     if (style != PS_SOLID && style != PS_NULL)
         return nullptr;  // only solid and null pens are modelled
-    return newObject(Kind::Pen, color & 0x00FFFFFF, style == PS_NULL, false);
+    return newObject(Kind::Pen, color & 0x00FFFFFF, style == PS_NULL);
 }
 
 QRV_WIN32_API HGDIOBJ WINAPI GetStockObject(int which)
@@ -230,30 +235,21 @@ QRV_WIN32_API BOOL WINAPI LineTo(HDC dc, int x, int y)
     if (!s || state->pen->null)
         return TRUE;
     const uint32_t pixel = pixelOf(state->pen->color);
-    // Walk the major axis one pixel at a time, leaving out the end point; the minor
-    // coordinate is the nearest to the ideal line, rounded half forward (Bresenham with
-    // the error term doubled so that every comparison stays in integers).
+    // Walk the major axis one pixel at a time, leaving out the end point. The minor
+    // coordinate at step i is n0 + d * i / major, rounded to the nearest pixel with ties
+    // down: ceil(n0 + (2 * d * i - major) / (2 * major)).
     const int64_t dx = x - x0, dy = y - y0;
-    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    const bool xMajor = ax >= ay;
-    const int64_t major = xMajor ? ax : ay, minor = xMajor ? ay : ax;
-    int64_t px = x0, py = y0;
-    int64_t error = major;  // 2 * major * (fraction + 1/2), kept below 2 * major
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const int64_t major = xMajor ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+    const int64_t step = xMajor ? (dx < 0 ? -1 : 1) : (dy < 0 ? -1 : 1);
+    const int64_t d = xMajor ? dy : dx;
     for (int64_t i = 0; i < major; ++i) {
-        plot(*s, px, py, pixel);
-        error += 2 * minor;
+        int64_t n = 2 * d * i - major, q = 2 * major;
+        int64_t offset = n >= 0 ? (n + q - 1) / q : -((-n) / q);  // ceil(n / q)
         if (xMajor)
-            px += sx;
+            plot(*s, x0 + step * i, y0 + offset, pixel);
         else
-            py += sy;
-        if (error >= 2 * major) {
-            error -= 2 * major;
-            if (xMajor)
-                py += sy;
-            else
-                px += sx;
-        }
+            plot(*s, x0 + offset, y0 + step * i, pixel);
     }
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "winapi/testing.h"
 #endif
 
+#include <algorithm>
 #include <sstream>
 
 using namespace qrv;
@@ -201,5 +202,37 @@ TEST(PlaceholderGdi, FillsAndLinesLeaveOutTheirLastColumnRowAndPixel)
               ".....k.. "
               "........");
     picture.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// A line whose ideal course passes exactly half-way between two pixels takes the one with
+// the smaller coordinate, whichever way it runs (as seen on Wine's GDI). The placeholder's
+// own example has no such pixel, but a control of another size may.
+TEST(PlaceholderGdi, HalfWayPixelsTakeTheSmallerCoordinateInEveryDirection)
+{
+    struct Line {
+        int x0, y0, x1, y1;
+        const char *pixels;
+    };
+    const Line lines[] = {
+        {0, 0, 4, 1, "kkk..... ...k...."},
+        {4, 1, 0, 0, ".kk..... ...kk..."},
+        {0, 1, 4, 0, "..kk.... kk......"},
+        {4, 0, 0, 1, "..kkk... .k......"},
+        {0, 0, 1, 4, "k....... k....... k....... .k...... ........"},
+        {1, 4, 0, 0, "........ k....... k....... .k...... .k......"},
+        {6, 0, 0, 3, ".....kk. ...kk... .kk..... ........"},
+    };
+    Host host;
+    for (const Line &l : lines) {
+        int rows = std::max(l.y0, l.y1) + 1;
+        Ref picture = newPicture(host, 8, rows, 32);
+        HDC dc = static_cast<HDC>(reinterpret_cast<void *(*)(void *)>(Host::resolve("REALGraphicsDC"))(graphicsOf(picture)));
+        ASSERT_NE(dc, nullptr);
+        MoveToEx(dc, l.x0, l.y0, nullptr);
+        LineTo(dc, l.x1, l.y1);
+        EXPECT_EQ(test::pictureText(host, picture.get()), l.pixels)
+            << "(" << l.x0 << "," << l.y0 << ") to (" << l.x1 << "," << l.y1 << ")";
+    }
     EXPECT_CLEAN_AUDIT(host);
 }

@@ -312,6 +312,28 @@ TEST(DeviceBitmaps, MakeHBITMAPRoundTripsThroughGetDIBits)
     EXPECT_CLEAN_AUDIT(host);
 }
 
+#if !defined(_WIN32)
+// When the screen DC or the bitmap cannot be had, the answer is 0 and nothing is kept:
+// no DC, no GDI object, no lock on the picture's block.
+TEST(DeviceBitmaps, MakeHBITMAPFailuresKeepNothing)
+{
+    Host host;
+    loadPicture(host);
+    Ref p = test::pictureFromText(host, "rgb", 32);
+    size_t dcs = qrvwinLiveDCs(), objects = qrvwinLiveGdiObjects();
+    qrvwinFailGetDC(1);
+    EXPECT_EQ(host.callMethod(p.get(), "MakeHBITMAPQRV as integer").integer(), 0);
+    qrvwinFailGdi("CreateDIBitmap", 1);
+    EXPECT_EQ(host.callMethod(p.get(), "MakeHBITMAPQRV as integer").integer(), 0);
+    qrvwinResetRecords();
+    EXPECT_EQ(qrvwinLiveDCs(), dcs);
+    EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
+    EXPECT_EQ(qrvwinLockedGlobalBlocks(), 0u);
+    p.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+#endif
+
 TEST(EmbeddedMask, ReadingGivesTheFourthBytesAsGrey)
 {
     Host host;

@@ -183,6 +183,29 @@ TEST(Screenshots, RectanglesAreClippedToTheDisplay)
     EXPECT_CLEAN_AUDIT(host);
 }
 
+// What is drawn on the screen is what a capture holds, on the stand-in's display and on
+// Wine's.
+TEST(Screenshots, ACaptureHoldsWhatIsOnTheScreen)
+{
+    Host host;
+    loadPicture(host);
+    HDC screen = GetDC(nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT left{0, 0, 3, 2}, right{3, 0, 5, 2};
+    ASSERT_TRUE(FillRect(screen, &left, red));
+    ASSERT_TRUE(FillRect(screen, &right, blue));
+    Result shot = shootRect(host, 0, 0, 5, 2);
+    EXPECT_EQ(test::pictureText(host, shot.get()), "rrrbb rrrbb");
+    DeleteObject(red);
+    DeleteObject(blue);
+    ReleaseDC(nullptr, screen);
+#if !defined(_WIN32)
+    qrvwinResetDisplaySettings();
+#endif
+    shot.object.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
 // Empty, negative and wholly clipped rectangles make no capture: the host is handed a
 // null handle and the answer is nil.
 TEST(Screenshots, EmptyRectanglesMakeNoCapture)

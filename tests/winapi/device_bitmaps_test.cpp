@@ -1,0 +1,290 @@
+// Device bitmaps, BitBlt and the DIB conversions, as the stand-in models them and as
+// Windows does them: the same cases run against the stand-in on Linux and against the
+// real GDI under Wine, so the model is checked against the real thing. Cases that need a
+// staged display run on Linux only.
+#include "platform/win32.h"
+#if !defined(_WIN32)
+#include "winapi/testing.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+BITMAPINFO header32(int32_t width, int32_t height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// A bitmap compatible with the screen holding top-down words 0x00RRGGBB.
+HBITMAP bitmapOf(int32_t width, int32_t height, const std::vector<uint32_t> &words)
+{
+    BITMAPINFO info = header32(width, -height);
+    HDC screen = GetDC(nullptr);
+    HBITMAP b = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, words.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return b;
+}
+
+std::vector<uint32_t> wordsOf(HBITMAP bitmap, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> words(size_t(width) * size_t(height));
+    BITMAPINFO info = header32(width, -height);
+    HDC screen = GetDC(nullptr);
+    int lines = GetDIBits(screen, bitmap, 0, UINT(height), words.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (lines != height)
+        return {};
+    for (uint32_t &w : words)
+        w &= 0xFFFFFF;
+    return words;
+}
+
+int screenDepth()
+{
+    HDC screen = GetDC(nullptr);
+    int depth = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return depth;
+}
+
+int bitsOf(HBITMAP bitmap)
+{
+    BITMAP b{};
+    return GetObjectA(bitmap, sizeof b, &b) == int(sizeof b) ? b.bmBitsPixel : -1;
+}
+
+}
+
+// Bitmaps take the format of the DC they are made for: the screen's, or the one bit of
+// a fresh memory DC (so a DIB made into one loses its colours).
+TEST(DeviceBitmaps, TakeTheFormatOfTheirDC)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP deep = CreateCompatibleBitmap(screen, 5, 4);
+    HBITMAP mono = CreateCompatibleBitmap(memory, 5, 4);
+    EXPECT_EQ(bitsOf(deep), screenDepth());
+    EXPECT_EQ(bitsOf(mono), 1);
+    BITMAP described{};
+    ASSERT_EQ(GetObjectA(deep, sizeof described, &described), int(sizeof described));
+    EXPECT_EQ(described.bmWidth, 5);
+    EXPECT_EQ(described.bmHeight, 4);
+    BITMAPINFO info = header32(1, 1);
+    uint32_t red = 0xFF0000;
+    HBITMAP fromDib = CreateDIBitmap(memory, &info.bmiHeader, CBM_INIT, &red, &info, DIB_RGB_COLORS);
+    EXPECT_EQ(bitsOf(fromDib), 1);
+    for (HBITMAP b : {deep, mono, fromDib})
+        EXPECT_TRUE(DeleteObject(b));
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// Rows of 24-, 16-, 8- and 1-bit DIBs, padded to whole words, bottom-up, come back as the
+// same colours from a deep screen bitmap; a 16-bit DIB keeps five bits a channel.
+TEST(DeviceBitmaps, DibsOfEveryDepthRoundTrip)
+{
+    if (screenDepth() < 24)
+        GTEST_SKIP() << "needs a screen of 24 or 32 bits";
+    const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+    struct Case {
+        uint16_t bits;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {24, colours},
+        {16, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x848484}},
+        {8, colours},
+        {1, {0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bits);
+        // A 3 x 2 DIB: its table (8 and 1 bits) and rows written by hand.
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD table[256];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = 3;
+        info.header.biHeight = 2;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = c.bits;
+        uint32_t stride = (3u * c.bits + 31) / 32 * 4;
+        std::vector<unsigned char> rows(stride * 2);
+        if (c.bits <= 8) {
+            info.header.biClrUsed = c.bits == 1 ? 2 : 6;
+            for (size_t i = 0; i < 6; ++i)
+                info.table[i] = RGBQUAD{BYTE(colours[i]), BYTE(colours[i] >> 8), BYTE(colours[i] >> 16), 0};
+            if (c.bits == 1) {
+                info.table[0] = RGBQUAD{0, 0, 0, 0};
+                info.table[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+            }
+        }
+        for (int y = 0; y < 2; ++y) {
+            unsigned char *row = rows.data() + (1 - y) * stride;  // bottom-up
+            for (int x = 0; x < 3; ++x) {
+                size_t i = size_t(y * 3 + x);
+                uint32_t rgb = colours[i];
+                switch (c.bits) {
+                case 24: row[3 * x] = BYTE(rgb); row[3 * x + 1] = BYTE(rgb >> 8); row[3 * x + 2] = BYTE(rgb >> 16); break;
+                case 16: {
+                    uint32_t v = ((rgb >> 19) & 31) << 10 | ((rgb >> 11) & 31) << 5 | ((rgb >> 3) & 31);
+                    row[2 * x] = BYTE(v);
+                    row[2 * x + 1] = BYTE(v >> 8);
+                    break;
+                }
+                case 8: row[x] = BYTE(i); break;
+                case 1:
+                    if (c.expected[i] == 0xFFFFFF)
+                        row[0] |= BYTE(0x80 >> x);
+                    break;
+                }
+            }
+        }
+        HDC screen = GetDC(nullptr);
+        HBITMAP b = CreateDIBitmap(screen, &info.header, CBM_INIT, rows.data(),
+                                   reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(wordsOf(b, 3, 2), c.expected);
+        DeleteObject(b);
+    }
+}
+
+// Asked with no bit count, GetDIBits describes the bitmap in its own format; asked for 16
+// bits, it packs five bits a channel.
+TEST(DeviceBitmaps, GetDIBitsDescribesAndConverts)
+{
+    if (screenDepth() != 32)
+        GTEST_SKIP() << "needs a 32-bit screen";
+    HBITMAP b = bitmapOf(3, 1, {0xFF8040, 0x000000, 0xFFFFFF});
+    ASSERT_NE(b, nullptr);
+    HDC screen = GetDC(nullptr);
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD masks[4];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_NE(GetDIBits(screen, b, 0, 1, nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(info.header.biWidth, 3);
+    EXPECT_EQ(info.header.biHeight, 1);
+    EXPECT_EQ(info.header.biBitCount, 32);
+    EXPECT_EQ(info.header.biCompression, DWORD(BI_BITFIELDS));
+    BITMAPINFO sixteen = header32(3, 1);
+    sixteen.bmiHeader.biBitCount = 16;
+    uint16_t packed[4] = {};
+    EXPECT_EQ(GetDIBits(screen, b, 0, 1, packed, &sixteen, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(packed[0], (31 << 10) | (16 << 5) | 8);
+    EXPECT_EQ(packed[1], 0);
+    EXPECT_EQ(packed[2], 0x7FFF);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(b);
+}
+
+// BitBlt copies what lies inside both bitmaps and leaves the rest of the target alone.
+TEST(DeviceBitmaps, BitBltIsClippedToBothBitmaps)
+{
+    const uint32_t o = 0x101010;
+    HBITMAP source = bitmapOf(3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF});
+    HBITMAP target = bitmapOf(4, 3, std::vector<uint32_t>(12, o));
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+    HGDIOBJ oldFrom = SelectObject(from, source), oldTo = SelectObject(to, target);
+    EXPECT_TRUE(BitBlt(to, 2, 1, 3, 2, from, 0, 0, SRCCOPY));   // runs off the right
+    EXPECT_TRUE(BitBlt(to, -1, 0, 2, 1, from, 1, 0, SRCCOPY));  // starts left of the target
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    EXPECT_EQ(wordsOf(target, 4, 3), (std::vector<uint32_t>{0x0000FF, o, o, o,  //
+                                                            o, o, 0xFF0000, 0x00FF00,  //
+                                                            o, o, 0xFFFF00, 0x00FFFF}));
+    DeleteDC(from);
+    DeleteDC(to);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(source);
+    DeleteObject(target);
+}
+
+#if !defined(_WIN32)
+
+// What Windows requires and the stand-in enforces, so that a plug-in that breaks the rule
+// fails here as it may fail there: a selected bitmap is not read, a selected palette not
+// deleted, and no object is left behind by either.
+TEST(DeviceBitmaps, SelectedObjectsAreNeitherReadNorDeleted)
+{
+    size_t objects = qrvwinLiveGdiObjects(), dcs = qrvwinLiveDCs();
+    HBITMAP b = bitmapOf(2, 2, {1, 2, 3, 4});
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, b);
+    EXPECT_TRUE(wordsOf(b, 2, 2).empty());
+    EXPECT_FALSE(DeleteObject(b));
+    SelectObject(memory, old);
+    EXPECT_EQ(wordsOf(b, 2, 2), (std::vector<uint32_t>{1, 2, 3, 4}));
+
+    LOGPALETTE record{0x300, 1, {{1, 2, 3, 0}}};
+    HPALETTE palette = CreatePalette(&record);
+    ASSERT_NE(palette, nullptr);
+    HPALETTE previous = SelectPalette(screen, palette, FALSE);
+    EXPECT_EQ(previous, GetStockObject(DEFAULT_PALETTE));
+    EXPECT_FALSE(DeleteObject(palette));
+    SelectPalette(screen, previous, TRUE);
+    EXPECT_TRUE(DeleteObject(palette));
+    EXPECT_FALSE(DeleteObject(GetStockObject(DEFAULT_PALETTE)));
+    LOGPALETTE wrongVersion{0x200, 1, {{1, 2, 3, 0}}};
+    EXPECT_EQ(CreatePalette(&wrongVersion), nullptr);
+
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
+    EXPECT_EQ(qrvwinLiveDCs(), dcs);
+}
+
+// The display shows colours as its depth can, and a capture of it reads those.
+TEST(DeviceBitmaps, TheDisplayShowsWhatItsDepthCan)
+{
+    qrvwinResetDisplaySettings();
+    qrvwinSetDisplaySize(2, 1);
+    const uint32_t pixels[2] = {0x123456, 0xF0F0F0};
+    ASSERT_EQ(qrvwinSetDisplayPixels(pixels, 2), 1);
+    ASSERT_EQ(qrvwinSetDisplayPixels(pixels, 1), 0);  // not the display's size
+    struct Case {
+        int depth;
+        uint32_t first, second;
+    };
+    const Case cases[] = {
+        {32, 0x123456, 0xF0F0F0},
+        {16, 0x103152, 0xF7F7F7},
+        {8, 0x000080, 0xFFFBF0},  // nearest static colours: navy, cream
+        {1, 0x000000, 0xFFFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        qrvwinSetDisplayDepth(c.depth, 1);
+        EXPECT_EQ(qrvwinDisplayPixel(0, 0), c.first);
+        EXPECT_EQ(qrvwinDisplayPixel(1, 0), c.second);
+        HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        HDC memory = CreateCompatibleDC(display);
+        HBITMAP b = CreateCompatibleBitmap(display, 2, 1);
+        HGDIOBJ old = SelectObject(memory, b);
+        EXPECT_TRUE(BitBlt(memory, 0, 0, 2, 1, display, 0, 0, SRCCOPY));
+        SelectObject(memory, old);
+        EXPECT_EQ(wordsOf(b, 2, 1), (std::vector<uint32_t>{c.first, c.second}));
+        DeleteObject(b);
+        DeleteDC(memory);
+        DeleteDC(display);
+    }
+    qrvwinResetDisplaySettings();
+}
+
+#endif
