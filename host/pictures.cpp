@@ -266,8 +266,10 @@ bool acceptableSize(int32_t width, int32_t height, int32_t depth)
 {
     if (width <= 0 || height <= 0)
         return false;
-    int32_t bits = depth == kPlainPicture ? 32 : depth;
-    return int64_t(strideOf(width, bits)) * height <= MAX_PICTURE_BYTES;
+    // In 64 bits: a row of a very wide picture does not fit the 32-bit stride.
+    int64_t bits = depth == kPlainPicture ? 32 : depth;
+    int64_t rowBytes = (int64_t(width) * bits + 31) / 32 * 4;
+    return rowBytes * height <= MAX_PICTURE_BYTES;
 }
 
 bool knownDepth(int32_t depth)
