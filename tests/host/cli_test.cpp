@@ -131,7 +131,7 @@ TEST_F(Cli, EverySubcommandHasHelp)
 {
     Outcome all = run({"help"});
     EXPECT_EQ(all.status, 0);
-    for (const char *command : {"vocabulary", "run", "gallery"}) {
+    for (const char *command : {"vocabulary", "call", "run", "gallery"}) {
         EXPECT_NE(all.out.find(std::string("  ") + command + " "), std::string::npos) << command;
         Outcome o = run({command, "--help"});
         EXPECT_EQ(o.status, 0) << command;
