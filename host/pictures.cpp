@@ -266,7 +266,8 @@ bool acceptableSize(int32_t width, int32_t height, int32_t depth)
 {
     if (width <= 0 || height <= 0)
         return false;
-    // In 64 bits: the row of a very wide picture does not fit strideOf's 32-bit answer.
+    // In 64 bits: the row of a very wide picture does not fit strideOf's 32-bit answer;
+    // divided, not multiplied, so that a huge height cannot overflow either.
     int64_t bits = depth == kPlainPicture ? 32 : depth;
     int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
     return stride <= MAX_PICTURE_BYTES / height;

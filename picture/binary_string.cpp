@@ -10,6 +10,7 @@
 //                             string's length and the header and pixel area lie inside it
 #include "picture/picture.h"
 #include "picture/pixels.h"
+#include "picture/pack.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -35,21 +36,9 @@ void writeBig(unsigned char *p, uint32_t v)
     p[3] = (unsigned char)v;
 }
 
-void packRow(const uint32_t *from, unsigned char *to, int32_t width)
-{
-    for (int32_t x = 0; x < width; ++x, to += 3) {
-        uint32_t p = from[x];
-        to[0] = (unsigned char)(p >> 16);
-        to[1] = (unsigned char)(p >> 8);
-        to[2] = (unsigned char)p;
-    }
-}
+void packRow(const uint32_t *from, unsigned char *to, int32_t width) { packRGB(from, to, width); }
 
-void unpackRow(const unsigned char *from, uint32_t *to, int32_t width)
-{
-    for (int32_t x = 0; x < width; ++x, from += 3)
-        to[x] = (uint32_t)from[0] << 16 | (uint32_t)from[1] << 8 | from[2];
-}
+void unpackRow(const unsigned char *from, uint32_t *to, int32_t width) { unpackRGB(from, to, width); }
 
 }
 
@@ -61,11 +50,13 @@ HostString pictureToBinaryString(HostObject p)
     uint64_t rowBytes = 3 * (uint64_t)s.width;
     uint64_t total = rowBytes * (uint64_t)s.height + HEADER_BYTES;
     // REALBuildString takes a signed 32-bit length, which is also within the length field.
-    unsigned char *buffer = total <= INT32_MAX ? (unsigned char *)calloc((size_t)total, 1) : 0;
+    // Every byte past the header is written below, so only the header is cleared.
+    unsigned char *buffer = total <= INT32_MAX ? (unsigned char *)malloc((size_t)total) : 0;
     if (!buffer) {
         releaseSourcePixels(&s);
         return 0;
     }
+    memset(buffer, 0, HEADER_BYTES);
     memcpy(buffer, MAGIC, 4);
     writeBig(buffer + 4, (uint32_t)total);
     writeBig(buffer + 8, (uint32_t)s.width);

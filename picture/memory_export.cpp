@@ -13,6 +13,7 @@
 // reports it) too short for the offset plus the bytes the layout needs.
 #include "picture/picture.h"
 #include "picture/pixels.h"
+#include "picture/pack.h"
 
 #include <stddef.h>
 
@@ -38,35 +39,10 @@ uint64_t bytesNeeded(const Export *e, uint64_t pixels)
 void exportRow(const Export *e, const uint32_t *from, int32_t width, unsigned char *to)
 {
     switch (e->layout) {
-    case RGB:
-        for (int32_t x = 0; x < width; ++x, to += 3) {
-            to[0] = (unsigned char)(from[x] >> 16);
-            to[1] = (unsigned char)(from[x] >> 8);
-            to[2] = (unsigned char)from[x];
-        }
-        break;
-    case ARGB_LITTLE:
-        for (int32_t x = 0; x < width; ++x, to += 4) {
-            to[0] = (unsigned char)from[x];
-            to[1] = (unsigned char)(from[x] >> 8);
-            to[2] = (unsigned char)(from[x] >> 16);
-            if (e->alpha >= 0)
-                to[3] = (unsigned char)e->alpha;
-        }
-        break;
-    case ARGB_BIG:
-        for (int32_t x = 0; x < width; ++x, to += 4) {
-            if (e->alpha >= 0)
-                to[0] = (unsigned char)e->alpha;
-            to[1] = (unsigned char)(from[x] >> 16);
-            to[2] = (unsigned char)(from[x] >> 8);
-            to[3] = (unsigned char)from[x];
-        }
-        break;
-    case CHANNEL:
-        for (int32_t x = 0; x < width; ++x, to += e->step)
-            *to = (unsigned char)(from[x] >> e->shift);
-        break;
+    case RGB: packRGB(from, to, width); break;
+    case ARGB_LITTLE: packARGB(from, to, width, true, e->alpha); break;
+    case ARGB_BIG: packARGB(from, to, width, false, e->alpha); break;
+    case CHANNEL: packChannel(from, to, width, e->step, e->shift); break;
     }
 }
 

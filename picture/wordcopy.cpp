@@ -116,13 +116,19 @@ void gatherWords(const unsigned char *base, intptr_t stepX, intptr_t stepY,
     // Target column X is a run of source words stepX apart from column X - 1; along the
     // column the rows go up (stepY 4) or down (stepY -4) in memory.
     bool down = stepY < 0;
-    int32_t w4 = width & ~3, h4 = height & ~3;
-    int32_t wB = w4 / BX * BX;  // whole blocks end here
+    // When every target row has the same alignment, blocks start at the first column on a
+    // 64-byte boundary, so that each target run fills whole lines; the columns before are
+    // copied plainly.
+    int32_t lead = stride % 64 == 0 && (uintptr_t)top % 4 == 0 ? (int32_t)((64 - (uintptr_t)top % 64) % 64 / 4) : 0;
+    if (lead + BX > width)
+        lead = 0;
+    int32_t w4 = lead + ((width - lead) & ~3), h4 = height & ~3;
+    int32_t wB = lead + (w4 - lead) / BX * BX;  // whole blocks end here
     alignas(16) BlockBuffer buffer;
     for (int32_t y = 0; y < h4; y += BY) {
         int32_t bh = h4 - y < BY ? h4 - y : BY;
         intptr_t first = down ? -(intptr_t)(y + bh - 1) * 4 : (intptr_t)y * 4;  // lowest address of a run
-        for (int32_t x = 0; x < wB; x += BX) {
+        for (int32_t x = lead; x < wB; x += BX) {
             const unsigned char *q = base + stepX * x + first;
             const unsigned char *next = x + BX < wB ? q + stepX * BX : q;
             if (down)
@@ -141,12 +147,14 @@ void gatherWords(const unsigned char *base, intptr_t stepX, intptr_t stepY,
             writeBlock(buffer, top, stride, y, wB, bh, bw);
         }
     }
-    // What the blocks leave: the columns from w4 on in every row, and the rows from h4 on
-    // before them.
+    // What the blocks leave: the columns before lead and from w4 on in every row, and the
+    // rows from h4 on between them.
+    if (lead > 0)
+        gatherWordsPlain(base, stepX, stepY, top, stride, lead, height);
     if (w4 < width)
         gatherWordsPlain(base + stepX * w4, stepX, stepY, (unsigned char *)(rowAt(top, stride, 0) + w4), stride,
                          width - w4, height);
     if (h4 < height)
-        gatherWordsPlain(base + stepY * h4, stepX, stepY, (unsigned char *)rowAt(top, stride, h4), stride, w4,
-                         height - h4);
+        gatherWordsPlain(base + stepX * lead + stepY * h4, stepX, stepY,
+                         (unsigned char *)(rowAt(top, stride, h4) + lead), stride, w4 - lead, height - h4);
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -84,6 +83,20 @@ protected:
     fs::path dir_;
 };
 
+// Every text between `before` and the next double quote.
+std::vector<std::string> quotedAfter(const std::string &text, const std::string &before)
+{
+    std::vector<std::string> found;
+    for (size_t at = text.find(before); at != std::string::npos; at = text.find(before, at)) {
+        at += before.size();
+        size_t end = text.find('"', at);
+        if (end == std::string::npos)
+            break;
+        found.push_back(text.substr(at, end - at));
+    }
+    return found;
+}
+
 int lines(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST_F(Cli, UsageErrorsGiveOneLineAndStatusTwo)
@@ -118,7 +131,7 @@ TEST_F(Cli, EverySubcommandHasHelp)
 {
     Outcome all = run({"help"});
     EXPECT_EQ(all.status, 0);
-    for (const char *command : {"vocabulary", "run", "gallery"}) {
+    for (const char *command : {"vocabulary", "call", "run", "gallery"}) {
         EXPECT_NE(all.out.find(std::string("  ") + command + " "), std::string::npos) << command;
         Outcome o = run({command, "--help"});
         EXPECT_EQ(o.status, 0) << command;
@@ -144,9 +157,7 @@ TEST_F(Cli, VocabularyJsonHoldsWhatTheTableHolds)
         if (cols.size() >= 3 && cols[0] != "class" && cols[0] != "control")
             fromTable.push_back(cols[2]);
     }
-    std::regex declaration("\"declaration\": \"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(json.out.begin(), json.out.end(), declaration); it != std::sregex_iterator(); ++it)
-        fromJson.push_back((*it)[1]);
+    fromJson = quotedAfter(json.out, "\"declaration\": \"");
     EXPECT_GT(fromTable.size(), 100u);
     EXPECT_EQ(fromJson, fromTable);
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'), std::count(json.out.begin(), json.out.end(), '}'));
@@ -212,10 +223,8 @@ TEST_F(Cli, GalleryRendersEveryOperationAndLinksOnlyWhatItWrote)
     EXPECT_EQ(o.out, (fs::path("out") / "index.html").string() + "\n");
     std::string page = readFile(dir_ / "out" / "index.html");
     EXPECT_EQ(page.find("failed: "), std::string::npos) << page;
-    std::regex image("src=\"([^\"]+)\"");
-    std::set<std::string> linked;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), image); it != std::sregex_iterator(); ++it)
-        linked.insert((*it)[1]);
+    std::vector<std::string> sources = quotedAfter(page, "src=\"");
+    std::set<std::string> linked(sources.begin(), sources.end());
     std::set<std::string> written;
     for (const auto &entry : fs::directory_iterator(dir_ / "out"))
         if (entry.path().extension() == ".png")

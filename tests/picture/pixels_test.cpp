@@ -70,6 +70,9 @@ TEST(HostPictures, EveryKindKeepsItsPixels)
     EXPECT_FALSE(newPicture(host, 0, 5, 32));
     EXPECT_FALSE(newPicture(host, 5, -1, 32));
     EXPECT_FALSE(newPicture(host, 5, 5, 16));
+    // Rows too wide for a 32-bit stride are refused, not wrapped round to a small size.
+    EXPECT_FALSE(newPicture(host, INT32_MAX, 1, 32));
+    EXPECT_FALSE(newPicture(host, 0x40000001, 2, 8));
     raw.reset();
     grey.reset();
     EXPECT_CLEAN_AUDIT(host);

@@ -25,30 +25,38 @@ std::vector<uint32_t> randomWords(size_t count, unsigned seed)
 
 // A picture of width x height words whose rows lie `pad` words apart beyond the width,
 // bottom row first in memory as in a DIB, with guard words before and after.
+// `shift` moves the rows by that many words against the allocation's alignment.
 struct Memory {
     int32_t width, height, stride;  // stride in bytes
+    int32_t shift;
     std::vector<uint32_t> words;
     static const int32_t GUARD = 64;
-    Memory(int32_t w, int32_t h, int32_t pad, uint32_t fill)
-        : width(w), height(h), stride((w + pad) * 4), words(size_t(w + pad) * h + 2 * GUARD, fill) {}
-    unsigned char *top() { return reinterpret_cast<unsigned char *>(&words[GUARD + size_t(height - 1) * (stride / 4)]); }
+    Memory(int32_t w, int32_t h, int32_t pad, uint32_t fill, int32_t shift = 0)
+        : width(w), height(h), stride((w + pad) * 4), shift(shift), words(size_t(w + pad) * h + 2 * GUARD, fill) {}
+    unsigned char *top()
+    {
+        return reinterpret_cast<unsigned char *>(&words[GUARD + shift + size_t(height - 1) * (stride / 4)]);
+    }
 };
 
 struct Size {
     int32_t width, height, pad;
 };
 
-// Odd sizes, sizes around the block edges (16 columns, 256 rows), single lines.
+// Odd sizes, sizes around the block edges (16 columns, 256 rows), single lines, and
+// turned rows a multiple of 64 bytes apart (source height + 2 a multiple of 16), where
+// the blocks start at the first column on a line.
 const Size kSizes[] = {{1, 1, 0}, {3, 5, 1}, {4, 4, 0}, {5, 4, 3}, {17, 33, 0}, {16, 256, 0}, {20, 260, 2},
-                       {255, 257, 1}, {300, 1, 0}, {1, 300, 5}, {515, 263, 3}, {64, 513, 0}};
+                       {255, 257, 1}, {300, 1, 0}, {1, 300, 5}, {515, 263, 3}, {64, 513, 0}, {37, 254, 0},
+                       {300, 62, 1}};
 
 enum Turn { Quarter, ThreeQuarters };
 
 // Runs one twin as the quarter turns call it: target (X, Y) = source (w - 1 - Y, X) or
 // source (Y, h - 1 - X); the target is h x w.
-std::vector<uint32_t> turned(Memory &source, Turn turn, bool fast)
+std::vector<uint32_t> turned(Memory &source, Turn turn, bool fast, int32_t shift)
 {
-    Memory target(source.height, source.width, 2, 0xA5A5A5A5u);
+    Memory target(source.height, source.width, 2, 0xA5A5A5A5u, shift);
     const unsigned char *base;
     intptr_t stepX, stepY;
     if (turn == Quarter) {
@@ -71,15 +79,17 @@ TEST(WordCopy, FastQuarterTurnsGiveThePlainTwinsWords)
 {
     unsigned seed = 1;
     for (const Size &s : kSizes) {
+        for (int32_t shift : {0, 1, 2, 3})
         for (Turn turn : {Quarter, ThreeQuarters}) {
-            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " pad " << s.pad << " turn " << turn);
-            Memory source(s.width, s.height, s.pad, 0);
+            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " pad " << s.pad << " shift " << shift
+                                            << " turn " << turn);
+            Memory source(s.width, s.height, s.pad, 0, shift);
             source.words = randomWords(source.words.size(), seed++);
-            std::vector<uint32_t> plain = turned(source, turn, false), fast = turned(source, turn, true);
+            std::vector<uint32_t> plain = turned(source, turn, false, shift), fast = turned(source, turn, true, shift);
             EXPECT_EQ(std::memcmp(plain.data(), fast.data(), plain.size() * 4), 0);
             // ... and the plain twin is the turn: spot-check the corners of the target
             // against the mapping, guards and padding untouched.
-            Memory probe(s.height, s.width, 2, 0);
+            Memory probe(s.height, s.width, 2, 0, shift);
             probe.words = plain;
             auto at = [&](Memory &m, int32_t x, int32_t y) {
                 return *reinterpret_cast<uint32_t *>(m.top() - intptr_t(y) * m.stride + 4 * x);

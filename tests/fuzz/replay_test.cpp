@@ -1,0 +1,56 @@
+// Every committed fuzz input, the seeds and the inputs that once found a fault, replayed
+// through its target: each must run clean.
+#include "tests/fuzz/targets.h"
+#include "tests/support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace qrv {
+namespace {
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class FuzzReplay : public ::testing::TestWithParam<const fuzz::Target *> {};
+
+TEST_P(FuzzReplay, CommittedInputsRunClean)
+{
+    const fuzz::Target &target = *GetParam();
+    Host host;
+    fuzz::loadPlugins(host, target);
+    size_t inputs = 0;
+    for (const char *folder : {"seeds", "found"}) {
+        fs::path dir = fs::path(QRV_SOURCE_DIR) / "tests" / "fuzz" / folder / target.name;
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            std::string bytes = readFile(entry.path());
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_EQ(target.run(host, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), "");
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 0u) << "no committed inputs for " << target.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
+                         ::testing::Values(&fuzz::TARGETS[0], &fuzz::TARGETS[1], &fuzz::TARGETS[2], &fuzz::TARGETS[3]),
+                         [](const auto &info) {
+                             std::string name = info.param->name;
+                             for (char &c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+}
+}
