@@ -301,10 +301,11 @@ bool acceptableSize(int32_t width, int32_t height, int32_t depth)
 {
     if (width <= 0 || height <= 0)
         return false;
-    // In 64 bits: a row of a very wide picture does not fit the 32-bit stride.
+    // In 64 bits: the row of a very wide picture does not fit strideOf's 32-bit answer;
+    // divided, not multiplied, so that a huge height cannot overflow either.
     int64_t bits = depth == kPlainPicture ? 32 : depth;
-    int64_t rowBytes = (int64_t(width) * bits + 31) / 32 * 4;
-    return rowBytes * height <= MAX_PICTURE_BYTES;
+    int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
+    return stride <= MAX_PICTURE_BYTES / height;
 }
 
 bool knownDepth(int32_t depth)
