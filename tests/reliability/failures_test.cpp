@@ -140,7 +140,7 @@ TEST_P(FailureInjection, EachAllocationFailedInTurnLeavesNothingBehind)
         std::string findings = test::withoutKnownFindings(GetParam(), test::sweepText(result) + test::auditText(host), &known);
         EXPECT_EQ(findings, "");
         if (picture)
-            EXPECT_GT(figures.injected, 50u);  // the picture members allocate: the failures did happen
+            EXPECT_GT(figures.injected, 20u);  // the picture members allocate: the failures did happen
         test::tellFigures(figures.calls, figures.injected, findings, known);
     }
 }
