@@ -1,9 +1,9 @@
 // See frame.h.
 #include "picture/frame.h"
+#include "picture/lookup.h"
 
-#include "picture/rows.h"
-
-#include "platform/win32.h"
+#include <stddef.h>
+#include <stdlib.h>
 
 bool openFrame(SourcePixels *sources, const HostObject *pictures, int n, TargetPixels *target)
 {
@@ -36,8 +36,23 @@ HostObject closeFrame(TargetPixels *target, SourcePixels *sources, int n)
 
 namespace {
 
-// Below this many pixels merging the tables costs more than it saves.
-const int64_t MERGE_FROM_PIXELS = 1 << 17;
+// Every pixel through the three tables, rows from the top-row addresses one stride apart.
+void mapRows(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
+             int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
+{
+    uint16_t *pairs = (int64_t)width * height >= 1 << 18 ? (uint16_t *)malloc(65536 * sizeof *pairs) : 0;
+    if (pairs)
+        makePairTable(pairs, green, blue);
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char *from = sourceTop - (ptrdiff_t)y * sourceStride;
+        unsigned char *to = targetTop - (ptrdiff_t)y * targetStride;
+        if (pairs)
+            mapRowPairs(from, to, width, red, pairs);
+        else
+            mapRow(from, to, width, red, green, blue);
+    }
+    free(pairs);
+}
 
 }
 
@@ -47,19 +62,6 @@ HostObject mapPictureChannels(HostObject picture, const uint8_t *red, const uint
     TargetPixels target;
     if (!openFrame(&source, &picture, 1, &target))
         return 0;
-    MergedMap *merged = 0;
-    if ((int64_t)source.width * source.height >= MERGE_FROM_PIXELS) {
-        merged = static_cast<MergedMap *>(GlobalAlloc(GMEM_FIXED, sizeof(MergedMap)));  // its address
-        if (merged)
-            mergeMaps(merged, red, green, blue);
-    }
-    for (int32_t y = 0; y < source.height; ++y) {
-        if (merged)
-            mapRow(sourceRow(&source, y), targetRow(&target, y), source.width, merged);
-        else
-            mapRowPlain(sourceRow(&source, y), targetRow(&target, y), source.width, red, green, blue);
-    }
-    if (merged)
-        GlobalFree(merged);
+    mapRows(source.top, source.stride, target.top, target.stride, source.width, source.height, red, green, blue);
     return closeFrame(&target, &source, 1);
 }

@@ -1,6 +1,6 @@
-// Row kernels of the tone methods, the compositing globals and the sepia filter. Each
-// fast routine (SSE2) has a plain twin, the straightforward loop, that gives the same
-// bytes; the operations call the fast one, and the tests compare the two.
+// Row kernels of InvertQRV and the compositing globals. Each fast routine (SSE2) has a
+// plain twin, the straightforward loop, that gives the same bytes; the operations call
+// the fast one, and the tests compare the two.
 //
 // A row is `width` 32-bit pixels 0xXXRRGGBB (bytes blue, green, red, fourth byte); every
 // written pixel gets a fourth byte of 0. Source and target rows do not overlap.
@@ -8,21 +8,6 @@
 #define QRV_PICTURE_ROWS_H
 
 #include <stdint.h>
-
-// ---- Channel tables ------------------------------------------------------------------------
-
-// blue = blue[byte 0], green = green[byte 1], red = red[byte 2]; each table has 256 entries.
-void mapRowPlain(const uint32_t *from, uint32_t *to, int32_t width, const uint8_t *red, const uint8_t *green,
-                 const uint8_t *blue);
-
-// The same maps merged for the fast twin: blue and green of a pixel from one 16-bit look-up
-// of its low half, red already in place.
-struct MergedMap {
-    uint16_t blueGreen[65536];
-    uint32_t red[256];
-};
-void mergeMaps(MergedMap *m, const uint8_t *red, const uint8_t *green, const uint8_t *blue);
-void mapRow(const uint32_t *from, uint32_t *to, int32_t width, const MergedMap *m);
 
 // 255 - c on every channel.
 void invertRowPlain(const uint32_t *from, uint32_t *to, int32_t width);
@@ -55,14 +40,5 @@ void tintRow(const uint32_t *from, uint32_t *to, int32_t width, const TintFactor
 void tintRowSSE2(const uint32_t *from, uint32_t *to, int32_t width, const TintFactors &f);
 void tintRowAVX2(const uint32_t *from, uint32_t *to, int32_t width, const TintFactors &f);
 bool hasAVX2();
-
-// ---- Sepia ---------------------------------------------------------------------------------
-
-// grey = (G x weight[1] + R x weight[0] + B x weight[2]) / 1024, truncated toward zero;
-// each channel grey + offset[channel] (red, green, blue), saturated. The weights are such
-// that 255 x (|w0| + |w1| + |w2|) fits in 32 bits and every offset lies within +-2^23.
-void sepiaRowPlain(const uint32_t *from, uint32_t *to, int32_t width, const int32_t weight[3],
-                   const int32_t offset[3]);
-void sepiaRow(const uint32_t *from, uint32_t *to, int32_t width, const int32_t weight[3], const int32_t offset[3]);
 
 #endif

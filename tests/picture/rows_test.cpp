@@ -1,4 +1,4 @@
-// The row kernels of the tone, compositing and sepia operations: every fast routine gives
+// The row kernels of InvertQRV and the compositing globals: every fast routine gives
 // its plain twin's pixels exactly, on random rows of many widths at odd word offsets, with
 // random and extreme parameters, and writes nothing past the row.
 #include "picture/rows.h"
@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -63,24 +62,9 @@ const int32_t kEdgeWeights[] = {0, 1, -1, 1023, 1024, -1024, 32767, 32768, -3276
 
 }
 
-TEST(RowKernels, TableMapsAndInversionMatchThePlainLoops)
+TEST(RowKernels, InversionMatchesThePlainLoop)
 {
     std::mt19937 random(11);
-    for (int round = 0; round < 4; ++round) {
-        uint8_t red[256], green[256], blue[256];
-        for (int c = 0; c < 256; ++c) {
-            red[c] = (uint8_t)random();
-            green[c] = round == 0 ? (uint8_t)c : (uint8_t)random();
-            blue[c] = round == 1 ? 255 : (uint8_t)random();
-        }
-        auto merged = std::make_unique<MergedMap>();
-        mergeMaps(merged.get(), red, green, blue);
-        expectTwins([&](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                        int32_t w) { mapRowPlain(a, to, w, red, green, blue); },
-                    [&](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                        int32_t w) { mapRow(a, to, w, merged.get()); },
-                    random);
-    }
     expectTwins([](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
                    int32_t w) { invertRowPlain(a, to, w); },
                 [](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
@@ -171,41 +155,5 @@ TEST(RowKernels, TintMatchesThePlainLoopForEveryKindOfColour)
                         [&f](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
                              int32_t w) { tintRowAVX2(a, to, w, f); },
                         random);
-    }
-}
-
-TEST(RowKernels, SepiaMatchesThePlainLoopForEdgeAndRandomWeightsAndOffsets)
-{
-    std::mt19937 random(15);
-    const int32_t kOffsets[] = {0, 40, -20, 255, -255, 256, 1 << 23, -(1 << 23), 1000000, -1000000};
-    struct Case {
-        int32_t weight[3], offset[3];
-    };
-    std::vector<Case> cases;
-    for (int32_t w : kEdgeWeights)
-        for (int32_t o : kOffsets) {
-            int32_t third = (int32_t)(w / 3);
-            cases.push_back({{w, 601, 116}, {o, 20, -20}});
-            cases.push_back({{third, -third, third}, {40, o, -o}});
-        }
-    for (int i = 0; i < 40; ++i) {
-        Case c;
-        for (int k = 0; k < 3; ++k) {
-            c.weight[k] = (int32_t)(random() % 5000000) - 2500000;
-            c.offset[k] = (int32_t)(random() % 2000) - 1000;
-        }
-        cases.push_back(c);
-    }
-    for (const Case &c : cases) {
-        if (255 * (std::abs((int64_t)c.weight[0]) + std::abs((int64_t)c.weight[1]) + std::abs((int64_t)c.weight[2])) >
-            INT32_MAX)
-            continue;  // the operation sums such weights in 64 bits
-        SCOPED_TRACE(::testing::Message() << c.weight[0] << " " << c.weight[1] << " " << c.weight[2] << " / "
-                                          << c.offset[0] << " " << c.offset[1] << " " << c.offset[2]);
-        expectTwins([&c](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                         int32_t w) { sepiaRowPlain(a, to, w, c.weight, c.offset); },
-                    [&c](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                         int32_t w) { sepiaRow(a, to, w, c.weight, c.offset); },
-                    random);
     }
 }
