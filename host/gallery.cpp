@@ -60,7 +60,8 @@ struct Exhibit {
 struct Output {
     std::string file;
     std::string label;
-    std::string windows;   // with --windows: what the Windows build gave for the same file
+    std::string windows;     // with --windows: what the Windows build gave for the same file
+    std::string difference;  // and where they differ, the map of differing pixels
 };
 
 struct Card {
@@ -107,7 +108,7 @@ struct Exhibition {
         std::snprintf(prefix, sizeof prefix, "%02d-", index);
         std::string file = prefix + slug + ".png";
         savePicture(host, picture, (outdir / file).string());
-        card->outputs.push_back({file, label, {}});
+        card->outputs.push_back({file, label, {}, {}});
         outsideTime += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 
@@ -450,6 +451,9 @@ void writePage(const fs::path &outdir, const std::string &imageName, const std::
                 page << "<figure><img src=\"windows/" << html(o.file) << "\" alt=\"" << html(o.label) << " (Windows)\"><figcaption"
                      << (o.windows == "identical" ? "" : " class=\"failed\"") << ">Windows: " << html(o.windows) << "</figcaption></figure>\n";
             }
+            if (!o.difference.empty())
+                page << "<figure><img src=\"" << html(o.difference) << "\" alt=\"differing pixels\"><figcaption>differing pixels in red"
+                     << "</figcaption></figure>\n";
         }
         page << "</div>\n";
     }
@@ -547,10 +551,22 @@ void compareWithWindows(Host &host, const fs::path &outdir, const std::string &i
                 continue;
             }
             std::vector<uint32_t> wa = pictureWords(host, a.get()), wb = pictureWords(host, b.get());
+            // Which pixels differ: red on a faded copy of the Linux result.
+            std::vector<uint32_t> marked(wa.size());
             size_t differing = 0;
-            for (size_t i = 0; i < wa.size(); ++i)
-                differing += (wa[i] & 0xFFFFFF) != (wb[i] & 0xFFFFFF);
-            o.windows = differing ? std::to_string(differing) + " pixels differ" : "identical";
+            for (size_t i = 0; i < wa.size(); ++i) {
+                bool same = (wa[i] & 0xFFFFFF) == (wb[i] & 0xFFFFFF);
+                differing += !same;
+                marked[i] = same ? (wa[i] >> 2 & 0x3F3F3F) + 0xA0A0A0 : 0xFF0000;
+            }
+            if (!differing) {
+                o.windows = "identical";
+                continue;
+            }
+            o.windows = std::to_string(differing) + " pixels differ";
+            o.difference = "windows/" + fs::path(o.file).stem().string() + "-differences.png";
+            Ref map = makePicture(host, sa.width, sa.height, marked);
+            savePicture(host, map.get(), (outdir / o.difference).string());
         }
 }
 

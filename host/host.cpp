@@ -218,6 +218,9 @@ void Host::violation(std::string what) { violations_.push_back(std::move(what));
 
 bool Host::shortRows() const
 {
+    // A host whose resolver has no REALGetRBVersion is an old one, whatever version it keeps.
+    if (settings_.missing.count("REALGetRBVersion"))
+        return true;
     double v = settings_.version.value_or(0.0);
     return v < 5.9;
 }
@@ -829,10 +832,12 @@ Ref Host::newInstance(std::string_view className)
 Ref Host::newString(std::string_view bytes, uint32_t encoding)
 {
     auto s = std::make_shared<StringObject>();
-    s->buffer.resize(bytes.size() + 2);
-    s->buffer[0] = static_cast<unsigned char>(bytes.size() & 0xFF);
-    std::memcpy(s->buffer.data() + 1, bytes.data(), bytes.size());
-    s->buffer[bytes.size() + 1] = 0;
+    // Length byte, the bytes, a terminating zero: written once each, never cleared first.
+    s->buffer.reserve(bytes.size() + 2);
+    s->buffer.push_back(static_cast<unsigned char>(bytes.size() & 0xFF));
+    const auto *from = reinterpret_cast<const unsigned char *>(bytes.data());
+    s->buffer.insert(s->buffer.end(), from, from + bytes.size());
+    s->buffer.push_back(0);
     s->data.refCount = 1;
     s->data.buffer = s->buffer.data();
     s->data.length = static_cast<uint32_t>(bytes.size());

@@ -50,11 +50,13 @@ HostString pictureToBinaryString(HostObject p)
     uint64_t rowBytes = 3 * (uint64_t)s.width;
     uint64_t total = rowBytes * (uint64_t)s.height + HEADER_BYTES;
     // REALBuildString takes a signed 32-bit length, which is also within the length field.
-    unsigned char *buffer = total <= INT32_MAX ? (unsigned char *)calloc((size_t)total, 1) : 0;
+    // Every byte past the header is written below, so only the header is cleared.
+    unsigned char *buffer = total <= INT32_MAX ? (unsigned char *)malloc((size_t)total) : 0;
     if (!buffer) {
         releaseSourcePixels(&s);
         return 0;
     }
+    memset(buffer, 0, HEADER_BYTES);
     memcpy(buffer, MAGIC, 4);
     writeBig(buffer + 4, (uint32_t)total);
     writeBig(buffer + 8, (uint32_t)s.width);

@@ -1,7 +1,9 @@
 // See frame.h.
 #include "picture/frame.h"
+#include "picture/lookup.h"
 
 #include <stddef.h>
+#include <stdlib.h>
 
 bool openFrame(SourcePixels *sources, const HostObject *pictures, int n, TargetPixels *target)
 {
@@ -38,17 +40,18 @@ namespace {
 void mapRows(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
              int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
+    uint16_t *pairs = (int64_t)width * height >= 1 << 18 ? (uint16_t *)malloc(65536 * sizeof *pairs) : 0;
+    if (pairs)
+        makePairTable(pairs, green, blue);
     for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *s = sourceTop - (ptrdiff_t)y * sourceStride;
-        unsigned char *d = targetTop - (ptrdiff_t)y * targetStride;
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-            unsigned char b = blue[s[0]], g = green[s[1]], r = red[s[2]];
-            d[0] = b;
-            d[1] = g;
-            d[2] = r;
-            d[3] = 0;
-        }
+        const unsigned char *from = sourceTop - (ptrdiff_t)y * sourceStride;
+        unsigned char *to = targetTop - (ptrdiff_t)y * targetStride;
+        if (pairs)
+            mapRowPairs(from, to, width, red, pairs);
+        else
+            mapRow(from, to, width, red, green, blue);
     }
+    free(pairs);
 }
 
 }

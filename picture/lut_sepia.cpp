@@ -8,6 +8,7 @@
 // first gives up the previous DestinationPicture; a nil or unreadable source, or a
 // destination that cannot be made, gives false and leaves it nil.
 #include "picture/filter_common.h"
+#include "picture/grey.h"
 
 #include <stddef.h>
 
@@ -127,14 +128,7 @@ void sepiaRows(const PixelRows &src, const PixelRows &dst, FilterRegion r, const
     for (int32_t y = r.y0; y < r.y1; ++y) {
         const unsigned char *s = pixelRow(src, y) + (ptrdiff_t)r.x0 * 4;
         unsigned char *d = pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4;
-        for (int32_t x = r.x0; x < r.x1; ++x, s += 4, d += 4) {
-            Sum grey = ((Sum)s[1] * w[1] + (Sum)s[2] * w[0] + (Sum)s[0] * w[2]) / 1024;
-            Sum red = grey + offset[0], green = grey + offset[1], blue = grey + offset[2];
-            d[0] = (unsigned char)(blue < 0 ? 0 : blue > 255 ? 255 : blue);
-            d[1] = (unsigned char)(green < 0 ? 0 : green > 255 ? 255 : green);
-            d[2] = (unsigned char)(red < 0 ? 0 : red > 255 ? 255 : red);
-            d[3] = 0;
-        }
+        sepiaPixels<Sum>(s, d, r.x1 - r.x0, w, offset);
     }
 }
 
@@ -156,7 +150,9 @@ bool sepiaWork(void *context, const PixelRows &src, const PixelRows &dst)
         const int32_t bound = 1 << 23;
         for (int32_t &o : offset)
             o = o > bound ? bound : o < -bound ? -bound : o;
-        sepiaRows<int32_t>(src, dst, r, w, offset);
+        for (int32_t y = r.y0; y < r.y1; ++y)
+            sepiaRow(pixelRow(src, y) + (ptrdiff_t)r.x0 * 4, pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4, r.x1 - r.x0, w,
+                     offset);
     } else {
         int64_t wide[3] = {w[0], w[1], w[2]};
         int64_t wideOffset[3] = {offset[0], offset[1], offset[2]};

@@ -3,6 +3,7 @@
 #include "picture/pack.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <string.h>
 
 namespace {
@@ -29,7 +30,7 @@ void packRGBPlain(const uint32_t *from, unsigned char *to, int32_t width)
     }
 }
 
-void packRGB(const uint32_t *from, unsigned char *to, int32_t width)
+void packRGBWords(const uint32_t *from, unsigned char *to, int32_t width)
 {
     int32_t x = 0;
     for (; x + 4 <= width; x += 4, to += 12) {  // four pixels make three words
@@ -47,7 +48,7 @@ void unpackRGBPlain(const unsigned char *from, uint32_t *to, int32_t width)
         to[x] = (uint32_t)from[0] << 16 | (uint32_t)from[1] << 8 | from[2];
 }
 
-void unpackRGB(const unsigned char *from, uint32_t *to, int32_t width)
+void unpackRGBWords(const unsigned char *from, uint32_t *to, int32_t width)
 {
     int32_t x = 0;
     for (; x + 4 <= width; x += 4, from += 12) {  // three words hold four pixels
@@ -59,6 +60,57 @@ void unpackRGB(const unsigned char *from, uint32_t *to, int32_t width)
         to[x + 3] = rgbBytes(w2 >> 8);
     }
     unpackRGBPlain(from, to + x, width - x);
+}
+
+bool haveSsse3(void)
+{
+    __builtin_cpu_init();  // idempotent; the processor's features may not be read yet
+    return __builtin_cpu_supports("ssse3");
+}
+
+// Sixteen pixels a step: a byte shuffle per four pixels, then the four 12-byte pieces are
+// joined into three 16-byte stores.
+__attribute__((target("ssse3"))) void packRGBSsse3(const uint32_t *from, unsigned char *to, int32_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16, to += 48) {
+        __m128i a = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x)), order);
+        __m128i b = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x + 4)), order);
+        __m128i c = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x + 8)), order);
+        __m128i d = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x + 12)), order);
+        _mm_storeu_si128((__m128i *)to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128((__m128i *)(to + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128((__m128i *)(to + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    packRGBWords(from + x, to, width - x);
+}
+
+// Forty-eight bytes a step: four 12-byte pieces cut out of three loads, each shuffled
+// into four words.
+__attribute__((target("ssse3"))) void unpackRGBSsse3(const unsigned char *from, uint32_t *to, int32_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16, from += 48) {
+        __m128i p = _mm_loadu_si128((const __m128i *)from), q = _mm_loadu_si128((const __m128i *)(from + 16));
+        __m128i r = _mm_loadu_si128((const __m128i *)(from + 32));
+        _mm_storeu_si128((__m128i *)(to + x), _mm_shuffle_epi8(p, order));
+        _mm_storeu_si128((__m128i *)(to + x + 4), _mm_shuffle_epi8(_mm_alignr_epi8(q, p, 12), order));
+        _mm_storeu_si128((__m128i *)(to + x + 8), _mm_shuffle_epi8(_mm_alignr_epi8(r, q, 8), order));
+        _mm_storeu_si128((__m128i *)(to + x + 12), _mm_shuffle_epi8(_mm_srli_si128(r, 4), order));
+    }
+    unpackRGBWords(from, to + x, width - x);
+}
+
+void packRGB(const uint32_t *from, unsigned char *to, int32_t width)
+{
+    (haveSsse3() ? packRGBSsse3 : packRGBWords)(from, to, width);
+}
+
+void unpackRGB(const unsigned char *from, uint32_t *to, int32_t width)
+{
+    (haveSsse3() ? unpackRGBSsse3 : unpackRGBWords)(from, to, width);
 }
 
 void packARGBPlain(const uint32_t *from, unsigned char *to, int32_t width, bool little, int32_t alpha)
@@ -83,16 +135,24 @@ void packARGBPlain(const uint32_t *from, unsigned char *to, int32_t width, bool 
 
 void packARGB(const uint32_t *from, unsigned char *to, int32_t width, bool little, int32_t alpha)
 {
-    // The word written, before the byte swap of the big form: 0xAARRGGBB with the alpha
-    // given, or with the alpha byte already in the block.
+    // Each word written is (pixel AND FFFFFF) OR the alpha given, byte-swapped for the big
+    // form; without an alpha, the alpha byte already in the block is kept.
     uint32_t keep = alpha >= 0 ? 0 : little ? 0xFF000000u : 0x000000FFu;
     uint32_t fixed = alpha >= 0 ? (uint32_t)alpha << 24 : 0;
-    for (int32_t x = 0; x < width; ++x, to += 4) {
-        uint32_t w = (from[x] & 0x00FFFFFFu) | fixed;
-        if (!little)
-            w = __builtin_bswap32(w);
-        put(to, w | (keep ? get(to) & keep : 0));
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), alphaWord = _mm_set1_epi32((int)fixed);
+    const __m128i kept = _mm_set1_epi32((int)keep);
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, to += 4 * 4) {
+        __m128i w = _mm_or_si128(_mm_and_si128(_mm_loadu_si128((const __m128i *)(from + x)), colour), alphaWord);
+        if (!little) {  // bytes swapped within each half, then the halves
+            w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+            w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+        }
+        if (keep)
+            w = _mm_or_si128(w, _mm_and_si128(_mm_loadu_si128((const __m128i *)to), kept));
+        _mm_storeu_si128((__m128i *)to, w);
     }
+    packARGBPlain(from + x, to, width - x, little, alpha);
 }
 
 void packChannelPlain(const uint32_t *from, unsigned char *to, int32_t width, int32_t step, int shift)

@@ -9,13 +9,21 @@
 
 #include <stdint.h>
 
-// Three bytes a pixel: red, green, blue.
+// Three bytes a pixel: red, green, blue. packRGB takes the SSSE3 form on processors that
+// have it and the word form on the others; the tests run each form.
 void packRGBPlain(const uint32_t *from, unsigned char *to, int32_t width);
+void packRGBWords(const uint32_t *from, unsigned char *to, int32_t width);
+void packRGBSsse3(const uint32_t *from, unsigned char *to, int32_t width);
 void packRGB(const uint32_t *from, unsigned char *to, int32_t width);
 
-// The reverse: words 0x00RRGGBB from red, green, blue triples.
+// The reverse: words 0x00RRGGBB from red, green, blue triples, chosen the same way.
 void unpackRGBPlain(const unsigned char *from, uint32_t *to, int32_t width);
+void unpackRGBWords(const unsigned char *from, uint32_t *to, int32_t width);
+void unpackRGBSsse3(const unsigned char *from, uint32_t *to, int32_t width);
 void unpackRGB(const unsigned char *from, uint32_t *to, int32_t width);
+
+// Whether the processor runs the SSSE3 forms.
+bool haveSsse3(void);
 
 // Four bytes a pixel: blue, green, red, alpha (little) or alpha, red, green, blue (big);
 // an alpha of -1 leaves the alpha bytes as they are.

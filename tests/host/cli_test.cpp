@@ -23,13 +23,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+std::string readFile(const fs::path &path) { return test::fileBytes(path.string()); }
 
 std::string quoted(const std::string &s)
 {
@@ -131,7 +125,7 @@ TEST_F(Cli, EverySubcommandHasHelp)
 {
     Outcome all = run({"help"});
     EXPECT_EQ(all.status, 0);
-    for (const char *command : {"vocabulary", "run", "gallery"}) {
+    for (const char *command : {"vocabulary", "call", "run", "gallery"}) {
         EXPECT_NE(all.out.find(std::string("  ") + command + " "), std::string::npos) << command;
         Outcome o = run({command, "--help"});
         EXPECT_EQ(o.status, 0) << command;

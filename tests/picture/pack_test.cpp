@@ -61,21 +61,42 @@ TEST(PixelLayouts, PlainTwinsWriteTheDocumentedBytes)
     EXPECT_EQ(back, 0x00223344u);
 }
 
+// The forms of the RGB routines this processor runs; the SSSE3 form only where it can.
+struct RGBForm {
+    const char *name;
+    void (*pack)(const uint32_t *, unsigned char *, int32_t);
+    void (*unpack)(const unsigned char *, uint32_t *, int32_t);
+};
+
+std::vector<RGBForm> rgbForms()
+{
+    std::vector<RGBForm> forms = {{"words", packRGBWords, unpackRGBWords}, {"chosen", packRGB, unpackRGB}};
+    if (haveSsse3())
+        forms.push_back({"ssse3", packRGBSsse3, unpackRGBSsse3});
+    return forms;
+}
+
 TEST(PixelLayouts, FastRGBGivesThePlainBytes)
 {
-    expectTwins(packRGBPlain, packRGB, 3, 1);
+    for (const RGBForm &form : rgbForms()) {
+        SCOPED_TRACE(form.name);
+        expectTwins(packRGBPlain, form.pack, 3, 1);
+    }
 }
 
 TEST(PixelLayouts, FastRGBUnpackingGivesThePlainWords)
 {
-    std::mt19937 random(2);
-    for (int32_t width : kWidths) {
-        SCOPED_TRACE(width);
-        std::vector<unsigned char> bytes = randomBytes(size_t(width) * 3 + 1, random);
-        std::vector<uint32_t> a(size_t(width) + 2, 0xA5A5A5A5u), b = a;
-        unpackRGBPlain(bytes.data() + 1, a.data() + 1, width);
-        unpackRGB(bytes.data() + 1, b.data() + 1, width);
-        EXPECT_EQ(a, b);
+    for (const RGBForm &form : rgbForms()) {
+        SCOPED_TRACE(form.name);
+        std::mt19937 random(2);
+        for (int32_t width : kWidths) {
+            SCOPED_TRACE(width);
+            std::vector<unsigned char> bytes = randomBytes(size_t(width) * 3 + 1, random);
+            std::vector<uint32_t> a(size_t(width) + 2, 0xA5A5A5A5u), b = a;
+            unpackRGBPlain(bytes.data() + 1, a.data() + 1, width);
+            form.unpack(bytes.data() + 1, b.data() + 1, width);
+            EXPECT_EQ(a, b);
+        }
     }
 }
 
