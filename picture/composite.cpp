@@ -10,6 +10,7 @@
 #include "picture/numeric.h"
 #include "picture/picture.h"
 #include "picture/frame.h"
+#include "picture/grey.h"
 
 #include <stddef.h>
 
@@ -87,13 +88,8 @@ void tintRows(const unsigned char *sourceTop, int32_t sourceStride, const Tint &
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
         unsigned char *t = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, s += 4, t += 4) {
-            double u = s[1] * f.gg + s[2] * f.gr + s[0] * f.gb;
-            t[0] = saturateByteDouble(u * f.tb);
-            t[1] = saturateByteDouble(u * f.tg);
-            t[2] = saturateByteDouble(u * f.tr);
-            t[3] = 0;
-        }
+        const double grey[3] = {f.gr, f.gg, f.gb}, tint[3] = {f.tr, f.tg, f.tb};
+        tintRow(s, t, width, grey, tint);
     }
 }
 
