@@ -11,6 +11,7 @@
 #include "picture/picture.h"
 #include "picture/frame.h"
 #include "picture/grey.h"
+#include "picture/blend.h"
 
 #include <stddef.h>
 
@@ -128,9 +129,11 @@ HostObject blendPictures(HostObject source, double sourcePercent, HostObject des
     if (!openFrame(s, pictures, 2, &t))
         return 0;
     int32_t ws = truncToInt32(sourcePercent * 1024.0), wd = truncToInt32(destPercent * 1024.0);
-    if (fitsInt32(ws, wd))
-        blendRows<int32_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
-    else
+    if (fitsInt32(ws, wd)) {
+        for (int32_t y = 0; y < t.height; ++y)
+            blendRow(QRV_ROW(s[0].top, s[0].stride, y), QRV_ROW(s[1].top, s[1].stride, y), QRV_ROW(t.top, t.stride, y),
+                     t.width, ws, wd);
+    } else
         blendRows<int64_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
     return closeFrame(&t, s, 2);
 }
