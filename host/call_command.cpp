@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,6 +34,8 @@ const char *CALL_USAGE =
     "  string                    its text, or @FILE for the bytes of FILE\n"
     "  memoryblock               @FILE: a block holding the bytes of FILE; nil\n"
     "  any other class           nil\n"
+    "A byref parameter takes its starting value the same way; after the call each byref\n"
+    "variable is printed as NAME = VALUE on a line of its own.\n"
     "\n"
     "A picture result is written to OUT as an 8-bit RGB PNG file, a string result to OUT\n"
     "byte for byte; without -o, and for every other result, it is printed on one line\n"
@@ -274,6 +278,51 @@ std::string describeResult(Host &host, const TypeName &type, const Result &r)
     }
 }
 
+// The variable behind a byref parameter, holding the value given on the command line;
+// an object in it holds a reference of its own, which the member may replace.
+std::unique_ptr<Variable> startingValue(Host &host, const TypeName &type, const Value &given)
+{
+    auto v = std::make_unique<Variable>();
+    switch (type.passing) {
+    case Passing::Double: v->setReal(given.real); break;
+    case Passing::Single: {
+        float f = static_cast<float>(given.real);
+        std::memcpy(v->storage, &f, 4);
+        break;
+    }
+    case Passing::Reference:
+        if (void *o = given.asObject()) {
+            host.retain(o);
+            v->setObject(o);
+        }
+        break;
+    default: v->setInteger(given.asInteger()); break;
+    }
+    return v;
+}
+
+// A byref variable after the call, as its type prints; an object in it is dropped here.
+std::string byrefValue(Host &host, const TypeName &type, Variable &v)
+{
+    Result r;
+    switch (type.passing) {
+    case Passing::Double: r.value = Value::real64(v.real()); break;
+    case Passing::Single: {
+        float f;
+        std::memcpy(&f, v.storage, 4);
+        r.value = Value::real64(f);
+        break;
+    }
+    case Passing::Reference:
+        r.object = Ref(v.object());   // takes over the variable's reference
+        v.setObject(nullptr);
+        break;
+    default: r.value.word = static_cast<uint32_t>(v.integer()); break;
+    }
+    std::string text = describeResult(host, type, r);
+    return equalsIgnoringCase(type.name, "string") && !r.get() ? "" : text;
+}
+
 void writeBytes(const std::string &path, const std::string &bytes)
 {
     std::string temporary = path + ".partial";
@@ -308,9 +357,6 @@ int callCommand(const Arguments &args, std::ostream &out)
     bool stringResult = equalsIgnoringCase(result.name, "string") && !result.array;
     if (line.hasOutput && !pictureResult && !stringResult)
         throw UsageError{"-o needs a member with a picture or string result"};
-    for (const Parameter &p : sig.parameters)
-        if (p.byref)
-            throw UsageError{"byref parameter '" + p.name + "' cannot be given on the command line"};
 
     {
         Converter converter(host, line.depth);
@@ -336,9 +382,15 @@ int callCommand(const Arguments &args, std::ostream &out)
                              " argument(s), " + std::to_string(line.values.size() - first) + " given" +
                              (first ? " after the picture" : "")};
         std::vector<Value> values;
+        std::vector<std::unique_ptr<Variable>> variables(sig.parameters.size());
         for (size_t i = 0; i < sig.parameters.size(); ++i) {
             const Parameter &p = sig.parameters[i];
-            values.push_back(converter.convert("argument " + p.name, p.type, line.values[first + i]));
+            Value v = converter.convert("argument " + p.name, p.type, line.values[first + i]);
+            if (p.byref) {
+                variables[i] = startingValue(host, p.type, v);
+                v = Value::byref(*variables[i]);
+            }
+            values.push_back(v);
         }
 
         Result r = host.call(*member, selfValue.asObject(), values);
@@ -351,6 +403,10 @@ int callCommand(const Arguments &args, std::ostream &out)
             if (!text.empty() || !stringResult)
                 out << text << '\n';
         }
+        // What the member left in its byref variables, one "name = value" line each.
+        for (size_t i = 0; i < sig.parameters.size(); ++i)
+            if (variables[i])
+                out << sig.parameters[i].name << " = " << byrefValue(host, sig.parameters[i].type, *variables[i]) << '\n';
     }
     // Everything made for the call is gone now: what the plug-in broke, left locked or
     // kept alive is reported, and the run counts as failed.

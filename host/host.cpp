@@ -218,6 +218,9 @@ void Host::violation(std::string what) { violations_.push_back(std::move(what));
 
 bool Host::shortRows() const
 {
+    // A host whose resolver has no REALGetRBVersion is an old one, whatever version it keeps.
+    if (settings_.missing.count("REALGetRBVersion"))
+        return true;
     double v = settings_.version.value_or(0.0);
     return v < 5.9;
 }

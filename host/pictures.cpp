@@ -128,13 +128,22 @@ std::vector<uint32_t> storedWords(const PictureObject &p)
 {
     if (p.depth == kPlainPicture)
         return p.plain;
-    std::vector<uint32_t> words(size_t(p.width) * size_t(p.height));
     DibView v(p.block);
     if (!v.base)
         throw HostError("a picture's pixel block cannot be locked");
-    std::vector<uint32_t> table = readTable(v, p.depth);
     int32_t stride = strideOf(p.width, p.depth);
     unsigned char *bottom = bottomRow(v, p.depth);
+    std::vector<uint32_t> words;
+    if (p.depth == 32) {  // rows as they are, each word written once
+        words.reserve(size_t(p.width) * size_t(p.height));
+        for (int32_t y = 0; y < p.height; ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(bottom + size_t(p.height - 1 - y) * stride);
+            words.insert(words.end(), row, row + p.width);
+        }
+        return words;
+    }
+    words.resize(size_t(p.width) * size_t(p.height));
+    std::vector<uint32_t> table = readTable(v, p.depth);
     for (int32_t y = 0; y < p.height; ++y) {
         const unsigned char *row = bottom + size_t(p.height - 1 - y) * stride;
         uint32_t *out = &words[size_t(y) * p.width];
@@ -203,6 +212,25 @@ void storeWords(PictureObject &p, const std::vector<uint32_t> &words)
     }
 }
 
+// A 32-bit DIB's rows straight to or from top-down words, with no copy between.
+void copyRows32(PictureObject &p, uint32_t *words, bool toPicture)
+{
+    DibView v(p.block);
+    if (!v.base)
+        throw HostError("a picture's pixel block cannot be locked");
+    int32_t stride = strideOf(p.width, 32);
+    unsigned char *bottom = bottomRow(v, 32);
+    size_t bytes = size_t(p.width) * 4;
+    for (int32_t y = 0; y < p.height; ++y) {
+        unsigned char *row = bottom + size_t(p.height - 1 - y) * stride;
+        uint32_t *line = words + size_t(y) * p.width;
+        if (toPicture)
+            std::memcpy(row, line, bytes);
+        else
+            std::memcpy(line, row, bytes);
+    }
+}
+
 // The DC's section mirrors the picture; see host/pictures.h.
 void pullFromGraphics(PictureObject &p)
 {
@@ -210,7 +238,10 @@ void pullFromGraphics(PictureObject &p)
     if (!g || !g->bits)
         return;
     GdiFlush();
-    storeWords(p, std::vector<uint32_t>(g->bits, g->bits + size_t(p.width) * size_t(p.height)));
+    if (p.depth == 32)
+        copyRows32(p, g->bits, true);
+    else
+        storeWords(p, std::vector<uint32_t>(g->bits, g->bits + size_t(p.width) * size_t(p.height)));
 }
 
 void pushToGraphics(PictureObject &p)
@@ -219,6 +250,10 @@ void pushToGraphics(PictureObject &p)
     if (!g || !g->bits)
         return;
     GdiFlush();
+    if (p.depth == 32) {
+        copyRows32(p, g->bits, false);
+        return;
+    }
     std::vector<uint32_t> words = storedWords(p);
     std::memcpy(g->bits, words.data(), words.size() * 4);
 }
@@ -241,7 +276,7 @@ void destroyPicture(PictureObject *p)
 {
     livePictures().erase(p);
     if (GraphicsObject *g = p->graphics) {
-        pullFromGraphics(*p);
+        // what the DC holds is not pulled back: no one can see this picture again
         g->picture = nullptr;
         p->graphics = nullptr;
         Host *h = Host::currentOrNull();
@@ -266,10 +301,11 @@ bool acceptableSize(int32_t width, int32_t height, int32_t depth)
 {
     if (width <= 0 || height <= 0)
         return false;
-    // In 64 bits: a row of a very wide picture does not fit the 32-bit stride.
+    // In 64 bits: the row of a very wide picture does not fit strideOf's 32-bit answer;
+    // divided, not multiplied, so that a huge height cannot overflow either.
     int64_t bits = depth == kPlainPicture ? 32 : depth;
-    int64_t rowBytes = (int64_t(width) * bits + 31) / 32 * 4;
-    return rowBytes * height <= MAX_PICTURE_BYTES;
+    int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
+    return stride <= MAX_PICTURE_BYTES / height;
 }
 
 bool knownDepth(int32_t depth)
@@ -463,9 +499,26 @@ void entry_drawPicturePrimitive(void *dc, HostObject picture, const HostRect *r,
     if (!p || !dc || !r)
         return;
     pullFromGraphics(*p);
-    std::vector<uint32_t> words = storedWords(*p);
-    for (uint32_t &w : words)
-        w &= 0x00FFFFFF;  // drawing carries colours, not the fourth byte
+    // Drawing carries colours, not the fourth byte. A 32-bit DIB's words are masked on
+    // their way out of the block; other kinds are read first.
+    size_t count = size_t(p->width) * size_t(p->height);
+    std::unique_ptr<uint32_t[]> words(new uint32_t[count ? count : 1]);
+    if (p->depth == 32) {
+        DibView v(p->block);
+        if (!v.base)
+            throw HostError("a picture's pixel block cannot be locked");
+        const unsigned char *bottom = bottomRow(v, 32);
+        for (int32_t y = 0; y < p->height; ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(bottom + size_t(p->height - 1 - y) * p->width * 4);
+            uint32_t *line = words.get() + size_t(y) * p->width;
+            for (int32_t x = 0; x < p->width; ++x)
+                line[x] = row[x] & 0x00FFFFFF;
+        }
+    } else {
+        std::vector<uint32_t> stored = storedWords(*p);
+        for (size_t i = 0; i < count; ++i)
+            words[i] = stored[i] & 0x00FFFFFF;
+    }
     BITMAPINFO info{};
     info.bmiHeader.biSize = HEADER_BYTES;
     info.bmiHeader.biWidth = p->width;
@@ -474,7 +527,7 @@ void entry_drawPicturePrimitive(void *dc, HostObject picture, const HostRect *r,
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     StretchDIBits(static_cast<HDC>(dc), r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, p->width,
-                  p->height, words.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+                  p->height, words.get(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 HostObject entry_REALBuildPictureFromDIB(void *, HostBool)

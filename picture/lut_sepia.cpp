@@ -9,6 +9,7 @@
 // destination that cannot be made, gives false and leaves it nil.
 #include "picture/filter_common.h"
 #include "picture/grey.h"
+#include "picture/tetra.h"
 
 #include <stddef.h>
 
@@ -43,78 +44,14 @@ static_assert(sizeof(SepiaFields) == 64, "PictureSepiaQRV instance data");
 
 // ---- Lookup table ------------------------------------------------------------------------
 
-// Where a channel value lies on one axis of the grid: the table offset of its lower grid
-// point (value div 17), the step to the next one (none from point 15, the last one read)
-// and the fraction between them.
-struct LutAxis {
-    int32_t base[256];
-    int32_t step[256];
-    double fraction[256];
-};
-
-void lutAxis(LutAxis &a, int32_t stride)
-{
-    for (int v = 0; v < 256; ++v) {
-        int i = v / 17;
-        int j = i + 1 > 15 ? 15 : i + 1;
-        a.base[v] = i * stride;
-        a.step[v] = (j - i) * stride;
-        a.fraction[v] = (double)(v % 17) / 17.0;
-    }
-}
-
 bool lutWork(void *context, const PixelRows &src, const PixelRows &dst)
 {
     const Lut3DFields &f = *static_cast<const Lut3DFields *>(context);
-    const double *t = f.table;
-    LutAxis red, green, blue;
-    lutAxis(red, LUT_POINTS * LUT_POINTS * 3);
-    lutAxis(green, LUT_POINTS * 3);
-    lutAxis(blue, 3);
-
+    LutGrid grid;
+    prepareLutGrid(&grid, f.table);
     FilterRegion r = filterRegion(f.minX, f.minY, f.maxX, f.maxY, src.width, src.height);
-    for (int32_t y = r.y0; y < r.y1; ++y) {
-        const unsigned char *s = pixelRow(src, y) + (ptrdiff_t)r.x0 * 4;
-        unsigned char *d = pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4;
-        for (int32_t x = r.x0; x < r.x1; ++x, s += 4, d += 4) {
-            unsigned vb = s[0], vg = s[1], vr = s[2];
-            double fr = red.fraction[vr], fg = green.fraction[vg], fb = blue.fraction[vb];
-            int32_t sr = red.step[vr], sg = green.step[vg], sb = blue.step[vb];
-            const double *p0 = t + red.base[vr] + green.base[vg] + blue.base[vb];
-            const double *p3 = p0 + sr + sg + sb;  // P111
-            const double *p1, *p2;
-            double w0, w1, w2, w3;
-            if (fr <= fg) {
-                if (fb <= fg) {
-                    if (fb <= fr) {
-                        w0 = 1 - fg, w1 = fg - fr, w2 = fr - fb, w3 = fb;
-                        p1 = p0 + sg, p2 = p0 + sr + sg;       // P010, P110
-                    } else {
-                        w0 = 1 - fg, w1 = fg - fb, w2 = fb - fr, w3 = fr;
-                        p1 = p0 + sg, p2 = p0 + sg + sb;       // P010, P011
-                    }
-                } else {
-                    w0 = 1 - fb, w1 = fb - fg, w2 = fg - fr, w3 = fr;
-                    p1 = p0 + sb, p2 = p0 + sg + sb;           // P001, P011
-                }
-            } else if (fg <= fb) {
-                if (fr <= fb) {
-                    w0 = 1 - fb, w1 = fb - fr, w2 = fr - fg, w3 = fg;
-                    p1 = p0 + sb, p2 = p0 + sr + sb;           // P001, P101
-                } else {
-                    w0 = 1 - fr, w1 = fr - fb, w2 = fb - fg, w3 = fg;
-                    p1 = p0 + sr, p2 = p0 + sr + sb;           // P100, P101
-                }
-            } else {
-                w0 = 1 - fr, w1 = fr - fg, w2 = fg - fb, w3 = fb;
-                p1 = p0 + sr, p2 = p0 + sr + sg;               // P100, P110
-            }
-            d[2] = saturateByteDouble(w0 * p0[0] + w1 * p1[0] + w2 * p2[0] + w3 * p3[0]);
-            d[1] = saturateByteDouble(w0 * p0[1] + w1 * p1[1] + w2 * p2[1] + w3 * p3[1]);
-            d[0] = saturateByteDouble(w0 * p0[2] + w1 * p1[2] + w2 * p2[2] + w3 * p3[2]);
-            d[3] = 0;
-        }
-    }
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        lutRow(&grid, pixelRow(src, y) + (ptrdiff_t)r.x0 * 4, pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4, r.x1 - r.x0);
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "host/loader.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace qrv::test {
 
 std::string plugin(const std::string &name)
@@ -11,6 +14,14 @@ std::string plugin(const std::string &name)
 #else
     return programFolder() + "/../plugins/" + name + ".so";
 #endif
+}
+
+std::string fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 std::string auditText(const Host &host)

@@ -16,6 +16,9 @@ namespace qrv::test {
 // Path of a built plug-in by name ("QRVDebug").
 std::string plugin(const std::string &name);
 
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string &path);
+
 // Everything that is wrong with the host's state, one line each; empty when clean.
 std::string auditText(const Host &host);
 

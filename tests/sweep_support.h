@@ -59,3 +59,81 @@ size_t callableMembers(const Host &host);
 std::string sweepText(const SweepResult &result);
 
 }
+
+namespace qrv::test {
+
+// Sweeps that call members with ordinary and hostile values. Each call gets fresh values,
+// kept alive by a Holder until the call's checks are done; afterwards the host must hold
+// exactly the objects, locks and (on Linux) stand-in resources it held before the call.
+struct Holder {
+    std::vector<Ref> refs;
+    std::vector<std::unique_ptr<Variable>> variables;
+    std::vector<Variable *> objectVariables;  // byref variables of object types
+    void *keep(Ref r) { refs.push_back(std::move(r)); return refs.back().get(); }
+    // A new empty byref variable for a value that passes as `passing`.
+    Value variable(Passing passing)
+    {
+        variables.push_back(std::make_unique<Variable>());
+        if (passing == Passing::Reference)
+            objectVariables.push_back(variables.back().get());
+        return Value::byref(*variables.back());
+    }
+};
+
+// One value a sweep passes for a parameter, made anew for every call.
+struct TrialValue {
+    std::string label;
+    std::function<Value(Host &, Holder &)> make;
+};
+
+// The ordinary value of a declared type: 2, 0.5, &h336699, true, "abc", an 8 x 6 picture,
+// a 256-byte MemoryBlock, a new instance of a registered class, a window; nil otherwise.
+Value ordinaryValue(Host &host, const TypeName &type, Holder &holder);
+
+// The hostile values of a declared type (byref parameters: variables holding the
+// ordinary value and nil). `full` adds the costly ones (4096 x 4096 pictures, 16 MiB
+// MemoryBlocks).
+std::vector<TrialValue> hostileValues(const Host &host, const Parameter &parameter, bool full);
+
+// The object a record's members are called on, kept by `holder`: an instance of a class,
+// a new control, or an ordinary picture, Graphics or window for the extension of that
+// host class; nil for other extensions.
+void *ordinarySelf(Host &host, const Record &record, Holder &holder);
+
+struct CallSweepOptions {
+    bool hostile = false;   // also each hostile value of each parameter in turn
+    bool full = false;      // with the costly hostile values
+    // Members not to call, as {owner, declaration}, each with a reason where it is given.
+    std::vector<std::pair<std::string, std::string>> skip;
+    std::function<Ref(Host &, const Record &)> self;
+    // Members whose integer answer is a GDI object the caller owns (the sweep deletes it).
+    std::vector<std::pair<std::string, std::string>> callerOwnsHandle = {{"Picture", "MakeHBITMAPQRV as integer"}};
+    // Called around every case: given the member and the case's call, it may make the
+    // call more than once, each time with a note that names it in a failure (failure
+    // injection does). Without it each case is called once.
+    using Call = std::function<void(const std::string &note)>;
+    std::function<void(const Member &, const Call &call)> around;
+};
+
+// Calls every getter, setter and method of `plugin` with ordinary values, and, when asked,
+// with each hostile value in turn; reports leaks, locks and broken host rules per call.
+SweepResult sweepCalls(Host &host, const Plugin &plugin, const CallSweepOptions &options);
+
+// `text` without the lines that contain one of `patterns`.
+std::string withoutLines(const std::string &text, const std::vector<std::string> &patterns);
+
+// Faults the sweeps found that are still open, as {plug-in, text of the failure line}: each
+// is told on the test's output while it stays, so that it is neither lost nor silent.
+struct KnownFinding {
+    const char *plugin;
+    const char *pattern;
+    const char *what;
+};
+extern const std::vector<KnownFinding> KNOWN_FINDINGS;
+std::string withoutKnownFindings(const std::string &plugin, const std::string &text);
+
+// The six plug-ins by name, and whether this build has made one.
+extern const char *const PLUGIN_NAMES[6];
+bool built(const std::string &pluginName);
+
+}

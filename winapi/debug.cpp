@@ -49,5 +49,6 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetDebugRecords();
     qrvwinResetWindowRecords();
     qrvwinResetScreenRecords();
+    qrvwinResetInjection();
     qrvwinResetGdiRecords();
 }

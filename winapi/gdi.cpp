@@ -46,13 +46,6 @@ std::set<gdi::Palette *> &palettes()
     return all;
 }
 
-// Calls to fail by name: the count of calls to go, the failing one included.
-std::map<std::string, unsigned> &failures()
-{
-    static std::map<std::string, unsigned> all;
-    return all;
-}
-
 HBITMAP handleOf(gdi::Bitmap *b) { return reinterpret_cast<HBITMAP>(b); }
 
 // Bitmaps larger than this are refused, as a real driver refuses what it cannot hold.
@@ -195,16 +188,7 @@ uint32_t showable(uint32_t colour, int32_t depth)
     return table[nearestIndex(colour, table, count)];
 }
 
-bool injectedFailure(const char *function)
-{
-    auto it = failures().find(function);
-    if (it == failures().end())
-        return false;
-    if (--it->second != 0)
-        return false;
-    failures().erase(it);
-    return true;
-}
+bool injectedFailure(const char *function) { return qrvwinInjectedFailure(function); }
 
 }
 
@@ -282,7 +266,7 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT 
 {
     if (bits)
         *bits = nullptr;
-    if (!info || usage != DIB_RGB_COLORS || section)
+    if (!info || usage != DIB_RGB_COLORS || section || gdi::injectedFailure("CreateDIBSection"))
         return nullptr;
     const BITMAPINFOHEADER &h = info->bmiHeader;
     if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||
@@ -377,15 +361,11 @@ QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void)
 
 QRV_WINAPI_TEST void qrvwinFailGdi(const char *function, unsigned nth)
 {
-    if (!function)
-        return;
-    if (nth)
-        failures()[function] = nth;
-    else
-        failures().erase(function);
+    if (function)
+        qrvwinFailNth(function, nth);
 }
 
-void qrvwinResetGdiRecords() { failures().clear(); }
+void qrvwinResetGdiRecords() {}  // injected failures are reset with the others
 
 // Palettes are made here so that DeleteObject and the live count see one table.
 namespace gdi {

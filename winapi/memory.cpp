@@ -24,14 +24,6 @@ std::map<HGLOBAL, Block> &blocks()
     return all;
 }
 uintptr_t nextHandle = 0x1001;
-unsigned failAllocIn, failReAllocIn;
-
-bool injected(unsigned &counter)
-{
-    if (counter == 0)
-        return false;
-    return --counter == 0;
-}
 
 Block *find(HGLOBAL handle)
 {
@@ -43,7 +35,7 @@ Block *find(HGLOBAL handle)
 
 QRV_WIN32_API HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if (injected(failAllocIn))
+    if (qrvwinInjectedFailure("GlobalAlloc"))
         return nullptr;
     unsigned char *data = static_cast<unsigned char *>(std::malloc(bytes ? bytes : 1));
     if (!data)
@@ -61,7 +53,7 @@ QRV_WIN32_API HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes)
 QRV_WIN32_API HGLOBAL WINAPI GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags)
 {
     Block *b = find(handle);
-    if (!b || injected(failReAllocIn))
+    if (!b || qrvwinInjectedFailure("GlobalReAlloc"))
         return nullptr;
     // A locked or fixed block may not move; we keep it simple and refuse to grow it.
     if ((b->locks > 0 || !b->movable) && bytes > b->size)
@@ -142,11 +134,9 @@ QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *handle)
     return b ? b->locks : 0;
 }
 
-QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth) { failAllocIn = nth; }
-QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth) { failReAllocIn = nth; }
+QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth) { qrvwinFailNth("GlobalAlloc", nth); }
+QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth) { qrvwinFailNth("GlobalReAlloc", nth); }
 
 void qrvwinResetMemoryRecords()
 {
-    failAllocIn = 0;
-    failReAllocIn = 0;
 }

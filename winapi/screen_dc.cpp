@@ -25,7 +25,6 @@ const PALETTEENTRY STATIC_LAST[10] = {
 
 const int MAX_DISPLAY_SIDE = 0x2000;
 
-unsigned failGetDcIn;
 
 QrvwinDisplay freshDisplay()
 {
@@ -73,7 +72,7 @@ void qrvwinResizeDisplay(int width, int height)
     d.surface = gdi::Surface{reinterpret_cast<unsigned char *>(d.pixels.data()), width, height, width * 4, 32};
 }
 
-void qrvwinResetScreenRecords() { failGetDcIn = 0; }
+void qrvwinResetScreenRecords() {}
 
 // Only the whole screen has a DC here: there are no windows to ask for. Every DC reports
 // the display's capabilities, as memory DCs compatible with the screen do.
@@ -81,7 +80,7 @@ QRV_WIN32_API HDC WINAPI GetDC(HWND window)
 {
     if (window)
         return nullptr;
-    if (failGetDcIn && --failGetDcIn == 0)
+    if (qrvwinInjectedFailure("GetDC"))
         return nullptr;
     auto *dc = new gdi::DC;
     dc->screen = true;
@@ -194,4 +193,4 @@ QRV_WINAPI_TEST void qrvwinSetDesktopColour(uint32_t colour) { qrvwinDisplay().d
 
 QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void) { resetDisplay(); }
 
-QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth) { failGetDcIn = nth; }
+QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth) { qrvwinFailNth("GetDC", nth); }

@@ -7,5 +7,9 @@ void qrvwinResetDebugRecords();
 void qrvwinResetWindowRecords();
 void qrvwinResetScreenRecords();
 void qrvwinResetGdiRecords();
+void qrvwinResetInjection();
+
+// Counts a call by name and tells whether the test asked for this one to fail.
+bool qrvwinInjectedFailure(const char *call);
 
 #endif

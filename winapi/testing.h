@@ -87,18 +87,11 @@ QRV_WINAPI_TEST size_t qrvwinWindowCallCount(void);
 QRV_WINAPI_TEST const char *qrvwinWindowCall(size_t index);
 QRV_WINAPI_TEST void qrvwinClearWindowCalls(void);
 
-// The display: size, colour format (bits per pixel and planes, as GetDeviceCaps reports
-// them) and system palette (entries given as red, green, blue; the rest become black).
-// A palette device (8 bits per pixel or fewer) answers GetSystemPaletteEntries; a deeper
-// one answers 0. The default is 1024 x 768 at 32 bits, one plane, with the twenty static
-// colours at 0-9 and 246-255.
-QRV_WINAPI_TEST void qrvwinSetDisplaySize(int width, int height);
-QRV_WINAPI_TEST void qrvwinSetDisplayDepth(int bitsPerPixel, int planes);
-QRV_WINAPI_TEST void qrvwinSetSystemPalette(const unsigned char (*rgb)[3], unsigned count);
-QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
-
-// The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
-QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
+// Failure injection by name: the Nth call from now of GlobalAlloc, GlobalReAlloc, GetDC,
+// CreateDIBSection or any GDI function qrvwinFailGdi names fails (0 turns it off), and
+// how many calls of each were made since the program started.
+QRV_WINAPI_TEST void qrvwinFailNth(const char *call, unsigned nth);
+QRV_WINAPI_TEST unsigned long qrvwinCallCount(const char *call);
 
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);

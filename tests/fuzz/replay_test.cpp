@@ -12,13 +12,7 @@ namespace fs = std::filesystem;
 namespace qrv {
 namespace {
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+std::string readFile(const fs::path &path) { return test::fileBytes(path.string()); }
 
 class FuzzReplay : public ::testing::TestWithParam<const fuzz::Target *> {};
 

@@ -35,11 +35,7 @@ std::string usageError(std::vector<std::string> args)
     return "";
 }
 
-std::string fileBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string fileBytes(const std::string &path) { return test::fileBytes(path); }
 
 void writeFile(const std::string &path, const std::string &bytes)
 {
@@ -171,4 +167,19 @@ TEST(CallCommand, PicturesColoursAndMemoryBlocks)
     EXPECT_NE(usageError({plugin, rotate, in + ".missing", "30", "&h0"}).find(".missing"), std::string::npos);
     for (const std::string &f : {in, out, block})
         std::remove(f.c_str());
+}
+
+// A byref parameter takes its starting value from the command line; what the member left
+// in it is printed after the result, one "name = value" line each.
+TEST(CallCommand, ByrefVariablesArePrintedAfterTheCall)
+{
+    std::string card = std::string(QRV_SOURCE_DIR) + "/samples/testcard.png";
+    EXPECT_EQ(call({test::plugin("QRVPicture"),
+                    "CountColorsQRV(byref red as memoryblock, byref blue as memoryblock, byref green as memoryblock, byref count as integer)",
+                    card, "nil", "nil", "nil", "5"}),
+              "red = memoryblock of 1024 bytes\nblue = memoryblock of 1024 bytes\ngreen = memoryblock of 1024 bytes\ncount = 76800\n");
+    // One member clears its string variable, another leaves its integer alone.
+    const std::string cg = test::plugin("QRVCG");
+    EXPECT_EQ(call({cg, "NameValue(key as string, byref value as string) as boolean", "k", "hello"}), "false\nvalue = \n");
+    EXPECT_EQ(call({cg, "IntegerValue(key as string, byref value as integer) as boolean", "k", "42"}), "false\nvalue = 42\n");
 }

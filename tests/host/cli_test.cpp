@@ -23,13 +23,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+std::string readFile(const fs::path &path) { return test::fileBytes(path.string()); }
 
 std::string quoted(const std::string &s)
 {
