@@ -660,6 +660,12 @@ private:
                         args.push_back(ordinaryValue(host_, params[i].type, holder));
                 }
                 Value assigned = which == ASSIGNED ? t->make(host_, holder) : ordinaryValue(host_, m.signature.result, holder);
+                if (options_.beforeCall)
+                    options_.beforeCall();
+                struct After {
+                    const std::function<void()> &f;
+                    ~After() { if (f) f(); }
+                } after{options_.afterCall};
                 if (m.kind == Member::Property) {
                     const std::string property = m.property->name;
                     host_.getProperty(object, property);
@@ -721,6 +727,23 @@ SweepResult sweepCalls(Host &host, const Plugin &plugin, const CallSweepOptions 
     return sweep.result;
 }
 
+namespace {
+size_t lineCount(const std::string &text)
+{
+    size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+}
+
+void tellFigures(size_t calls, size_t injected, const std::string &findings, size_t known)
+{
+    if (std::getenv("QRV_SWEEP_FIGURES"))
+        std::cout << "sweep figures: calls " << calls << ", faults injected " << injected << ", findings "
+                  << lineCount(findings) << ", known open findings " << known << std::endl;
+}
+
 std::string withoutLines(const std::string &text, const std::vector<std::string> &patterns)
 {
     std::string out, line;
@@ -745,7 +768,7 @@ const std::vector<KnownFinding> KNOWN_FINDINGS = {
     {"QRVCocoa", "still alive: instance CocoaMenuItemQRV", "a wrong-class object assigned to WebView is kept"},
 };
 
-std::string withoutKnownFindings(const std::string &plugin, const std::string &text)
+std::string withoutKnownFindings(const std::string &plugin, const std::string &text, size_t *known)
 {
     std::vector<std::string> patterns;
     for (const KnownFinding &k : KNOWN_FINDINGS)
@@ -753,7 +776,10 @@ std::string withoutKnownFindings(const std::string &plugin, const std::string &t
             std::cout << "known finding, still open: " << plugin << ": " << k.what << "\n";
             patterns.push_back(k.pattern);
         }
-    return withoutLines(text, patterns);
+    std::string rest = withoutLines(text, patterns);
+    if (known)
+        *known = lineCount(text) - lineCount(rest);
+    return rest;
 }
 
 const char *const PLUGIN_NAMES[6] = {"QRVDebug", "QRVPicture", "QRVCG", "QRVCocoa", "QRVHTML", "QRVWindow"};

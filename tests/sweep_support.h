@@ -113,11 +113,20 @@ struct CallSweepOptions {
     // injection does). Without it each case is called once.
     using Call = std::function<void(const std::string &note)>;
     std::function<void(const Member &, const Call &call)> around;
+    // Called just before and just after the member itself, once its values are made and
+    // before they are given back.
+    std::function<void()> beforeCall, afterCall;
 };
 
 // Calls every getter, setter and method of `plugin` with ordinary values, and, when asked,
 // with each hostile value in turn; reports leaks, locks and broken host rules per call.
 SweepResult sweepCalls(Host &host, const Plugin &plugin, const CallSweepOptions &options);
+
+// With QRV_SWEEP_FIGURES set, prints one line of a sweep's figures for scripts/stress:
+// "sweep figures: calls N, faults injected N, findings N".
+// `findings` is the text of the failures that are left, `known` the number of open known
+// findings that were told instead.
+void tellFigures(size_t calls, size_t injected, const std::string &findings, size_t known);
 
 // `text` without the lines that contain one of `patterns`.
 std::string withoutLines(const std::string &text, const std::vector<std::string> &patterns);
@@ -130,7 +139,8 @@ struct KnownFinding {
     const char *what;
 };
 extern const std::vector<KnownFinding> KNOWN_FINDINGS;
-std::string withoutKnownFindings(const std::string &plugin, const std::string &text);
+// `text` without the lines of known findings, which are told; `known` counts those lines.
+std::string withoutKnownFindings(const std::string &plugin, const std::string &text, size_t *known = nullptr);
 
 // The six plug-ins by name, and whether this build has made one.
 extern const char *const PLUGIN_NAMES[6];

@@ -22,10 +22,11 @@ TEST_P(HostileArguments, EveryMemberSurvivesEveryHostileValue)
     options.hostile = true;
     options.full = std::getenv("QRV_STRESS") != nullptr;
     test::SweepResult result = test::sweepCalls(host, p, options);
-    EXPECT_EQ(test::withoutKnownFindings(GetParam(), test::sweepText(result) + test::auditText(host)), "");
+    size_t known = 0;
+    std::string findings = test::withoutKnownFindings(GetParam(), test::sweepText(result) + test::auditText(host), &known);
+    EXPECT_EQ(findings, "");
     EXPECT_GT(result.calls, 0u);
-    RecordProperty("calls", static_cast<int>(result.calls));
-    RecordProperty("findings", static_cast<int>(result.failures.size()));
+    test::tellFigures(result.calls, 0, findings, known);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, HostileArguments, ::testing::ValuesIn(test::PLUGIN_NAMES),

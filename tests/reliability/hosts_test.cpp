@@ -61,7 +61,11 @@ std::string sweepOn(const std::string &plugin, const HostSettings &settings)
     Host host(settings);
     Plugin &p = host.load(test::plugin(plugin));
     test::SweepResult result = test::sweepCalls(host, p, {});
-    return test::withoutKnownFindings(plugin, unexplained(test::sweepText(result) + test::auditText(host), settings));
+    size_t known = 0;
+    std::string findings =
+        test::withoutKnownFindings(plugin, unexplained(test::sweepText(result) + test::auditText(host), settings), &known);
+    test::tellFigures(result.calls, 0, findings, known);
+    return findings;
 }
 
 }
