@@ -10,6 +10,8 @@
 #include "picture/numeric.h"
 #include "picture/picture.h"
 #include "picture/frame.h"
+#include "picture/grey.h"
+#include "picture/blend.h"
 #include "picture/rows.h"
 
 #include <stddef.h>
@@ -18,11 +20,12 @@ namespace {
 
 #define QRV_ROW(top, stride, y) ((top) - (ptrdiff_t)(y) * (stride))
 
-// Past what 32 bits hold: (s x ws + d x wd) / 1024 in 64 bits, truncated toward zero,
-// saturated.
-void wideBlendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws, const unsigned char *destTop,
-                   int32_t destStride, int32_t wd, unsigned char *targetTop, int32_t targetStride, int32_t width,
-                   int32_t height)
+// (s x ws + d x wd) / 1024, truncated toward zero, saturated. `Sum` is wide enough for
+// every product and sum of the weights at hand.
+template <typename Sum>
+void blendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws, const unsigned char *destTop,
+               int32_t destStride, int32_t wd, unsigned char *targetTop, int32_t targetStride, int32_t width,
+               int32_t height)
 {
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
@@ -30,9 +33,27 @@ void wideBlendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t
         unsigned char *t = QRV_ROW(targetTop, targetStride, y);
         for (int32_t x = 0; x < width; ++x, s += 4, d += 4, t += 4) {
             for (int k = 0; k < 3; ++k)
-                t[k] = saturateByte64(((int64_t)s[k] * ws + (int64_t)d[k] * wd) / 1024);
+                t[k] = saturateByte64((int64_t)(((Sum)s[k] * ws + (Sum)d[k] * wd) / 1024));
             t[3] = 0;
         }
+    }
+}
+
+struct Tint {
+    double gr, gg, gb;  // grey weights, each component / 255
+    double tr, tg, tb;  // tint factors, each component / 255
+};
+
+// u = G x gg + R x gr + B x gb, summed in that order; each channel u x t, at most 255,
+// truncated. No term is negative.
+void tintRows(const unsigned char *sourceTop, int32_t sourceStride, const Tint &f, unsigned char *targetTop,
+              int32_t targetStride, int32_t width, int32_t height)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
+        unsigned char *t = QRV_ROW(targetTop, targetStride, y);
+        const double grey[3] = {f.gr, f.gg, f.gb}, tint[3] = {f.tr, f.tg, f.tb};
+        tintRow(s, t, width, grey, tint);
     }
 }
 
@@ -73,10 +94,10 @@ HostObject blendPictures(HostObject source, double sourcePercent, HostObject des
     int32_t ws = truncToInt32(sourcePercent * 1024.0), wd = truncToInt32(destPercent * 1024.0);
     if (fitsInt32(ws, wd)) {
         for (int32_t y = 0; y < t.height; ++y)
-            blendRow(sourceRow(&s[0], y), ws, sourceRow(&s[1], y), wd, targetRow(&t, y), t.width);
-    } else {
-        wideBlendRows(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
-    }
+            blendRow(QRV_ROW(s[0].top, s[0].stride, y), QRV_ROW(s[1].top, s[1].stride, y), QRV_ROW(t.top, t.stride, y),
+                     t.width, ws, wd);
+    } else
+        blendRows<int64_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
     return closeFrame(&t, s, 2);
 }
 
@@ -105,14 +126,13 @@ HostObject tintPicture(HostObject source, uint32_t greyBase, uint32_t sepiaBase)
     TargetPixels t;
     if (!openFrame(&s, &source, 1, &t))
         return 0;
-    TintFactors f;
+    Tint f;
     f.gr = ((greyBase >> 16) & 0xFF) / 255.0;
     f.gg = ((greyBase >> 8) & 0xFF) / 255.0;
     f.gb = (greyBase & 0xFF) / 255.0;
     f.tr = ((sepiaBase >> 16) & 0xFF) / 255.0;
     f.tg = ((sepiaBase >> 8) & 0xFF) / 255.0;
     f.tb = (sepiaBase & 0xFF) / 255.0;
-    for (int32_t y = 0; y < t.height; ++y)
-        tintRow(sourceRow(&s, y), targetRow(&t, y), t.width, f);
+    tintRows(s.top, s.stride, f, t.top, t.stride, t.width, t.height);
     return closeFrame(&t, &s, 1);
 }

@@ -1,11 +1,10 @@
-// The row kernels of InvertQRV and the compositing globals: every fast routine gives
-// its plain twin's pixels exactly, on random rows of many widths at odd word offsets, with
-// random and extreme parameters, and writes nothing past the row.
+// The row kernels of InvertQRV, CombinePicturesQRV and BlendPicturesWithMaskQRV: every
+// fast routine gives its plain twin's pixels exactly, on random rows of many widths at odd
+// word offsets, and writes nothing past the row.
 #include "picture/rows.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
@@ -55,11 +54,6 @@ void expectTwins(const Kernel &plain, const Kernel &fast, std::mt19937 &random)
     }
 }
 
-// Weights at the 16-bit part boundaries, zero, and the largest the 32-bit kernels take
-// (2^31 / 255 for one weight alone).
-const int32_t kEdgeWeights[] = {0, 1, -1, 1023, 1024, -1024, 32767, 32768, -32768, -32769, 65535, 65536,
-                                -65536, 306, 601, 116, 30720, 71680, 8421504, -8421504};
-
 }
 
 TEST(RowKernels, InversionMatchesThePlainLoop)
@@ -105,55 +99,4 @@ TEST(RowKernels, MaskBlendOfEveryMaskSumAndChannelPairMatchesThePlainLoop)
     maskRowPlain(source.data(), dest.data(), mask.data(), slow.data(), n);
     maskRow(source.data(), dest.data(), mask.data(), quick.data(), n);
     EXPECT_EQ(slow, quick);
-}
-
-TEST(RowKernels, FixedWeightBlendMatchesThePlainLoopForEdgeAndRandomWeights)
-{
-    std::mt19937 random(13);
-    std::vector<std::pair<int32_t, int32_t>> weights;
-    for (int32_t ws : kEdgeWeights)
-        for (int32_t wd : kEdgeWeights)
-            if (255 * ((int64_t)std::abs((int64_t)ws) + std::abs((int64_t)wd)) <= INT32_MAX)
-                weights.push_back({ws, wd});
-    for (int i = 0; i < 40; ++i) {
-        int32_t ws = (int32_t)(random() % 8000000) - 4000000, wd = (int32_t)(random() % 8000000) - 4000000;
-        weights.push_back({ws, wd});
-    }
-    for (auto [ws, wd] : weights) {
-        SCOPED_TRACE(::testing::Message() << ws << " " << wd);
-        expectTwins([ws, wd](const uint32_t *a, const uint32_t *b, const uint32_t *, uint32_t *to,
-                             int32_t w) { blendRowPlain(a, ws, b, wd, to, w); },
-                    [ws, wd](const uint32_t *a, const uint32_t *b, const uint32_t *, uint32_t *to,
-                             int32_t w) { blendRow(a, ws, b, wd, to, w); },
-                    random);
-    }
-}
-
-TEST(RowKernels, TintMatchesThePlainLoopForEveryKindOfColour)
-{
-    std::mt19937 random(14);
-    const uint32_t kColours[] = {0x000000, 0xFFFFFF, 0x808080, 0xA07040, 0x010203, 0xFF0000, 0x00FF00, 0x0000FF,
-                                 0x5555AB, 0xFEFEFE};
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (uint32_t grey : kColours)
-        for (uint32_t tint : kColours)
-            pairs.push_back({grey, tint});
-    for (int i = 0; i < 20; ++i)
-        pairs.push_back({(uint32_t)random() & 0xFFFFFF, (uint32_t)random() & 0xFFFFFF});
-    for (auto [grey, tint] : pairs) {
-        SCOPED_TRACE(::testing::Message() << std::hex << grey << " " << tint);
-        TintFactors f = {((grey >> 16) & 0xFF) / 255.0, ((grey >> 8) & 0xFF) / 255.0, (grey & 0xFF) / 255.0,
-                         ((tint >> 16) & 0xFF) / 255.0, ((tint >> 8) & 0xFF) / 255.0, (tint & 0xFF) / 255.0};
-        expectTwins([&f](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                         int32_t w) { tintRowPlain(a, to, w, f); },
-                    [&f](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                         int32_t w) { tintRowSSE2(a, to, w, f); },
-                    random);
-        if (hasAVX2())
-            expectTwins([&f](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                             int32_t w) { tintRowPlain(a, to, w, f); },
-                        [&f](const uint32_t *a, const uint32_t *, const uint32_t *, uint32_t *to,
-                             int32_t w) { tintRowAVX2(a, to, w, f); },
-                        random);
-    }
 }
