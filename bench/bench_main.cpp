@@ -219,7 +219,7 @@ std::vector<Operation> operations()
         {"BlendPicturesQRV", nullptr,
          "BlendPicturesQRV(source as picture, sourcepercent as double, dest as picture, destpercent as double) as picture",
          [](Inputs &in) {
-             return std::vector<Value>{Value::object(in.picture), Value::real64(30.0), Value::object(in.other), Value::real64(70.0)};
+             return std::vector<Value>{Value::object(in.picture), Value::real64(0.3), Value::object(in.other), Value::real64(0.7)};
          },
          "cv::addWeighted",
          [](Inputs &in, cv::Mat &d) { cv::addWeighted(src(in), 0.3, in.otherMat, 0.7, 0.0, d); }},

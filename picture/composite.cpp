@@ -10,6 +10,8 @@
 #include "picture/numeric.h"
 #include "picture/picture.h"
 #include "picture/frame.h"
+#include "picture/grey.h"
+#include "picture/blend.h"
 
 #include <stddef.h>
 
@@ -87,13 +89,8 @@ void tintRows(const unsigned char *sourceTop, int32_t sourceStride, const Tint &
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
         unsigned char *t = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, s += 4, t += 4) {
-            double u = s[1] * f.gg + s[2] * f.gr + s[0] * f.gb;
-            t[0] = saturateByteDouble(u * f.tb);
-            t[1] = saturateByteDouble(u * f.tg);
-            t[2] = saturateByteDouble(u * f.tr);
-            t[3] = 0;
-        }
+        const double grey[3] = {f.gr, f.gg, f.gb}, tint[3] = {f.tr, f.tg, f.tb};
+        tintRow(s, t, width, grey, tint);
     }
 }
 
@@ -132,9 +129,11 @@ HostObject blendPictures(HostObject source, double sourcePercent, HostObject des
     if (!openFrame(s, pictures, 2, &t))
         return 0;
     int32_t ws = truncToInt32(sourcePercent * 1024.0), wd = truncToInt32(destPercent * 1024.0);
-    if (fitsInt32(ws, wd))
-        blendRows<int32_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
-    else
+    if (fitsInt32(ws, wd)) {
+        for (int32_t y = 0; y < t.height; ++y)
+            blendRow(QRV_ROW(s[0].top, s[0].stride, y), QRV_ROW(s[1].top, s[1].stride, y), QRV_ROW(t.top, t.stride, y),
+                     t.width, ws, wd);
+    } else
         blendRows<int64_t>(s[0].top, s[0].stride, ws, s[1].top, s[1].stride, wd, t.top, t.stride, t.width, t.height);
     return closeFrame(&t, s, 2);
 }

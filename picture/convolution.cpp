@@ -11,6 +11,7 @@
 // 20 coefficients: Run refuses it with false. Out-of-range Ver and Hor indexes read 0.0
 // and ignore assignments.
 #include "picture/filter_common.h"
+#include "picture/filter_rows.h"
 
 #include "platform/win32.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum { TAPS = 20 };
+enum { TAPS = CONVOLUTION_TAPS };
 
 struct ConvolutionFields {
     HostObject source;
@@ -34,61 +35,36 @@ static_assert(offsetof(ConvolutionFields, ver) == 16, "field layout");
 static_assert(offsetof(ConvolutionFields, hor) == 176, "field layout");
 static_assert(sizeof(ConvolutionFields) == 336, "PictureConvolutionQRV instance data");
 
-// What one run works on: its own copies of the taps and coefficients.
+// What one run works on: its own copies of the taps and coefficients, as the rules of the
+// two passes.
 struct ConvolutionRun {
-    int32_t n, h;
-    bool channel[3];       // by byte: blue, green, red
-    double ver[TAPS];
-    double hor[TAPS];
+    ConvolutionRule rows, columns;
 };
 
-// The row pass: source rows into the buffer (rows from the top, width * 4 bytes each).
-void rowPass(const PixelRows &src, unsigned char *buffer, const ConvolutionRun &c)
+// Both passes row by row: each row of the buffer is made by the row pass just before the
+// column pass first needs it, so that the n rows in use stay in the cache. Row y of the
+// buffer is kept in the buffer's row y mod n; the columns the row pass does not compute
+// keep their zero fill there, and the rows no computed row reads are not made at all.
+void convolvePicture(const PixelRows &src, unsigned char *buffer, const PixelRows &dst, const ConvolutionRun &c)
 {
-    int32_t first = c.h, last = src.width - 2 * c.h;
-    size_t bufferStride = (size_t)src.width * 4;
-    for (int32_t y = 0; y < src.height; ++y) {
-        const unsigned char *row = pixelRow(src, y);
-        unsigned char *out = buffer + (size_t)y * bufferStride;
-        for (int32_t x = first; x <= last; ++x) {
-            const unsigned char *s = row + (ptrdiff_t)x * 4;
-            const unsigned char *tap = s - (ptrdiff_t)c.h * 4;
-            unsigned char *d = out + (size_t)x * 4;
-            for (int ch = 0; ch < 3; ++ch) {
-                if (!c.channel[ch]) {
-                    d[ch] = s[ch];
-                    continue;
-                }
-                double sum = 0.0;
-                for (int32_t k = 0; k < c.n; ++k)
-                    sum += c.hor[k] * tap[k * 4 + ch];
-                d[ch] = saturateByteDouble(sum);
-            }
+    const int32_t n = c.rows.n, h = c.rows.h;
+    const int32_t first = h, last = src.width - 2 * h;  // columns of the row pass
+    const size_t bufferStride = (size_t)src.width * 4;
+    int32_t made = 0;  // buffer rows made so far
+    const unsigned char *taps[TAPS];
+    for (int32_t y = h; y <= dst.height - 2 * h; ++y) {
+        for (; made <= y - h + n - 1; ++made) {
+            if (first > last)
+                continue;
+            const unsigned char *row = pixelRow(src, made) + (ptrdiff_t)(first - h) * 4;
+            for (int32_t k = 0; k < n; ++k)
+                taps[k] = row + (ptrdiff_t)k * 4;
+            convolveRow(taps, buffer + (size_t)(made % n) * bufferStride + (size_t)first * 4, last - first + 1,
+                        c.rows);
         }
-    }
-}
-
-// The column pass: the buffer into the destination rows, every column of the computed rows.
-void columnPass(const unsigned char *buffer, const PixelRows &dst, const ConvolutionRun &c)
-{
-    int32_t first = c.h, last = dst.height - 2 * c.h;
-    ptrdiff_t bufferStride = (ptrdiff_t)dst.width * 4;
-    for (int32_t y = first; y <= last; ++y) {
-        const unsigned char *in = buffer + (ptrdiff_t)y * bufferStride;
-        const unsigned char *top = in - (ptrdiff_t)c.h * bufferStride;
-        unsigned char *d = pixelRow(dst, y);
-        for (int32_t x = 0; x < dst.width; ++x, in += 4, top += 4, d += 4) {
-            for (int ch = 0; ch < 3; ++ch) {
-                if (!c.channel[ch]) {
-                    d[ch] = in[ch];
-                    continue;
-                }
-                double sum = 0.0;
-                for (int32_t k = 0; k < c.n; ++k)
-                    sum += c.ver[k] * top[k * bufferStride + ch];
-                d[ch] = saturateByteDouble(sum);
-            }
-        }
+        for (int32_t k = 0; k < n; ++k)
+            taps[k] = buffer + (size_t)((y - h + k) % n) * bufferStride;
+        convolveRow(taps, pixelRow(dst, y), dst.width, c.columns);
     }
 }
 
@@ -101,9 +77,7 @@ bool convolutionWork(void *context, const PixelRows &src, const PixelRows &dst)
     HGLOBAL buffer = GlobalAlloc(GPTR, (SIZE_T)bytes);
     if (!buffer)
         return false;
-    unsigned char *b = static_cast<unsigned char *>(buffer);  // a fixed block is its address
-    rowPass(src, b, c);
-    columnPass(b, dst, c);
+    convolvePicture(src, static_cast<unsigned char *>(buffer), dst, c);  // a fixed block is its address
     GlobalFree(buffer);
     return true;
 }
@@ -138,16 +112,13 @@ HostBool convolutionRun(HostObject self, int32_t channels)
 {
     ConvolutionFields *f = convolutionFields(self);
     dropPicture(&f->destination);
-    ConvolutionRun c;
-    c.n = f->valueCount;
-    c.h = c.n / 2;
-    c.channel[0] = (channels & 4) != 0;
-    c.channel[1] = (channels & 2) != 0;
-    c.channel[2] = (channels & 1) != 0;
-    memcpy(c.ver, f->ver, sizeof c.ver);
-    memcpy(c.hor, f->hor, sizeof c.hor);
-    if (c.n < 2 || c.n > TAPS)
+    int32_t n = f->valueCount;
+    if (n < 2 || n > TAPS)
         return 0;
+    const bool channel[3] = {(channels & 4) != 0, (channels & 2) != 0, (channels & 1) != 0};
+    ConvolutionRun c;  // the rules hold their own copies of the coefficients
+    makeConvolutionRule(c.rows, f->hor, n, channel);
+    makeConvolutionRule(c.columns, f->ver, n, channel);
     return runFilter(f->source, &f->destination, convolutionWork, &c);
 }
 

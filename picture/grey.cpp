@@ -1,5 +1,6 @@
 // The sepia rule on a row, plain and SSE2 (see grey.h).
 #include "picture/grey.h"
+#include "picture/numeric.h"
 
 #include <emmintrin.h>
 
@@ -46,4 +47,61 @@ void sepiaRow(const unsigned char *s, unsigned char *d, int32_t width, const int
         }
     }
     sepiaRowPlain(s, d, width - x, w, offset);
+}
+
+void tintRowPlain(const unsigned char *s, unsigned char *t, int32_t width, const double grey[3], const double tint[3])
+{
+    for (int32_t x = 0; x < width; ++x, s += 4, t += 4) {
+        double u = s[1] * grey[1] + s[2] * grey[0] + s[0] * grey[2];
+        t[0] = saturateByteDouble(u * tint[2]);
+        t[1] = saturateByteDouble(u * tint[1]);
+        t[2] = saturateByteDouble(u * tint[0]);
+        t[3] = 0;
+    }
+}
+
+namespace {
+
+// Channel c (as 32-bit lanes) of four pixels as two pairs of doubles.
+inline void channelPairs(__m128i px, int shift, __m128d &low, __m128d &high)
+{
+    __m128i c = _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF));
+    low = _mm_cvtepi32_pd(c);
+    high = _mm_cvtepi32_pd(_mm_shuffle_epi32(c, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
+// saturateByteDouble of two lanes (max gives 0 for NaN and below, min 255 from 255 up),
+// as 32-bit integers in the low half.
+inline __m128i saturatedBytes(__m128d v)
+{
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0)));
+}
+
+// One output channel of four pixels from their grey values, as 32-bit lanes.
+inline __m128i tinted(__m128d low, __m128d high, double tint)
+{
+    __m128d k = _mm_set1_pd(tint);
+    return _mm_unpacklo_epi64(saturatedBytes(_mm_mul_pd(low, k)), saturatedBytes(_mm_mul_pd(high, k)));
+}
+
+}
+
+void tintRow(const unsigned char *s, unsigned char *t, int32_t width, const double grey[3], const double tint[3])
+{
+    const __m128d gr = _mm_set1_pd(grey[0]), gg = _mm_set1_pd(grey[1]), gb = _mm_set1_pd(grey[2]);
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, s += 16, t += 16) {
+        __m128i px = _mm_loadu_si128((const __m128i *)s);
+        __m128d b0, b1, g0, g1, r0, r1;
+        channelPairs(px, 0, b0, b1);
+        channelPairs(px, 8, g0, g1);
+        channelPairs(px, 16, r0, r1);
+        __m128d u0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(g0, gg), _mm_mul_pd(r0, gr)), _mm_mul_pd(b0, gb));
+        __m128d u1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(g1, gg), _mm_mul_pd(r1, gr)), _mm_mul_pd(b1, gb));
+        __m128i out = _mm_or_si128(tinted(u0, u1, tint[2]),
+                                   _mm_or_si128(_mm_slli_epi32(tinted(u0, u1, tint[1]), 8),
+                                                _mm_slli_epi32(tinted(u0, u1, tint[0]), 16)));
+        _mm_storeu_si128((__m128i *)t, out);
+    }
+    tintRowPlain(s, t, width - x, grey, tint);
 }

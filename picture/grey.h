@@ -29,4 +29,12 @@ void sepiaRowPlain(const unsigned char *from, unsigned char *to, int32_t width, 
 void sepiaRow(const unsigned char *from, unsigned char *to, int32_t width, const int32_t weight[3],
               const int32_t offset[3]);
 
+// TintPictureQRV's rule on one row: u = green x grey[1] + red x grey[0] + blue x grey[2]
+// (summed in that order, in double precision), then each output channel u x tint[c]
+// saturated into a byte and truncated, fourth byte 0. [0] red, [1] green, [2] blue. The
+// fast routine does two pixels a vector, with the same operations in the same order.
+void tintRowPlain(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3],
+                  const double tint[3]);
+void tintRow(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3], const double tint[3]);
+
 #endif

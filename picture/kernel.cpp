@@ -8,6 +8,7 @@
 // ignore assignments. A run first gives up the previous DestinationPicture; a nil or
 // unreadable source, or a destination that cannot be made, gives false and leaves it nil.
 #include "picture/filter_common.h"
+#include "picture/filter_rows.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -45,57 +46,6 @@ static_assert(sizeof(Matrix3DFields) == 224, "PictureMatrix3DQRV instance data")
 
 // ---- Kernel filter -----------------------------------------------------------------------
 
-// One kernel entry that takes part in the sum: where its pixel lies from the computed one,
-// in bytes, and its weight. Entries of 0 add nothing and entries of 255 or more are left
-// out of the sum, so neither becomes a tap.
-struct Tap {
-    ptrdiff_t offset;
-    int32_t weight;
-};
-
-struct KernelRun {
-    Tap taps[25];
-    int count;
-    int32_t displacement;
-    double scale;
-    bool scaled;           // false when the scale is exactly 1.0: the sum is only clamped
-    bool blue, green, red; // channels to compute; the others are written as 0
-};
-
-template <typename Sum>
-inline unsigned char kernelOutput(Sum sum, const KernelRun &k)
-{
-    Sum v = sum + (Sum)k.displacement;
-    if (!k.scaled)
-        return sizeof(Sum) == 4 ? saturateByte((int32_t)v) : saturateByte64((int64_t)v);
-    return saturateByteDouble((double)v * k.scale);
-}
-
-// Sum is int32_t when no sum of this kernel can leave the 32-bit range, int64_t otherwise;
-// both give the same bytes wherever the 32-bit sum fits.
-template <typename Sum>
-void kernelRows(const PixelRows &src, const PixelRows &dst, FilterRegion r, const KernelRun &k)
-{
-    for (int32_t y = r.y0; y < r.y1; ++y) {
-        const unsigned char *s = pixelRow(src, y) + (ptrdiff_t)r.x0 * 4;
-        unsigned char *d = pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4;
-        for (int32_t x = r.x0; x < r.x1; ++x, s += 4, d += 4) {
-            Sum b = 0, g = 0, rd = 0;
-            for (int t = 0; t < k.count; ++t) {
-                const unsigned char *q = s + k.taps[t].offset;
-                Sum w = k.taps[t].weight;
-                b += w * q[0];
-                g += w * q[1];
-                rd += w * q[2];
-            }
-            d[0] = k.blue ? kernelOutput(b, k) : 0;
-            d[1] = k.green ? kernelOutput(g, k) : 0;
-            d[2] = k.red ? kernelOutput(rd, k) : 0;
-            d[3] = 0;
-        }
-    }
-}
-
 struct KernelJob {
     const MatrixFields *fields;
     bool red, green, blue;
@@ -105,32 +55,11 @@ bool kernelWork(void *context, const PixelRows &src, const PixelRows &dst)
 {
     const KernelJob &job = *static_cast<const KernelJob *>(context);
     const MatrixFields &f = *job.fields;
-    KernelRun k;
-    k.count = 0;
-    int64_t reach = 0;  // the largest magnitude a sum of this kernel can take
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < 5; ++i) {
-            int32_t w = f.kernel[j * 5 + i];
-            if (w == 0 || w >= 255)
-                continue;
-            k.taps[k.count].offset = -(ptrdiff_t)(j - 2) * src.stride + (i - 2) * 4;
-            k.taps[k.count].weight = w;
-            ++k.count;
-            reach += (w < 0 ? -(int64_t)w : (int64_t)w) * 255;
-        }
-    k.displacement = f.displacement;
-    k.scale = f.scaleFactor;
-    k.scaled = !(f.scaleFactor == 1.0);
-    k.blue = job.blue;
-    k.green = job.green;
-    k.red = job.red;
-    int64_t limit = reach + (f.displacement < 0 ? -(int64_t)f.displacement : f.displacement);
-
+    KernelRule k;
+    makeKernelRule(k, f.kernel, src.stride, f.displacement, f.scaleFactor, job.blue, job.green, job.red);
     FilterRegion r = shrinkRegion(filterRegion(f.minX, f.minY, f.maxX, f.maxY, src.width, src.height), 2);
-    if (limit <= INT32_MAX)
-        kernelRows<int32_t>(src, dst, r, k);
-    else
-        kernelRows<int64_t>(src, dst, r, k);
+    for (int32_t y = r.y0; y < r.y1; ++y)
+        kernelRow(pixelRow(src, y) + (ptrdiff_t)r.x0 * 4, pixelRow(dst, y) + (ptrdiff_t)r.x0 * 4, r.x1 - r.x0, k);
     return true;
 }
 

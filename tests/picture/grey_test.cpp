@@ -37,3 +37,30 @@ TEST(SepiaRows, FastRowsGiveThePlainTwinsWords)
         }
     }
 }
+
+// The tint rule: grey weights and tints as TintPictureQRV makes them (components / 255),
+// including weights that add up past one, so that the products saturate.
+TEST(TintRows, FastRowsGiveThePlainTwinsWords)
+{
+    const uint32_t bases[][2] = {{0x4D961D, 0xFFC080}, {0xFFFFFF, 0xFFFFFF}, {0x000000, 0x123456},
+                                 {0x010203, 0xFF0000}, {0x808080, 0xA07040}};
+    std::mt19937 random(13);
+    for (auto &base : bases) {
+        double grey[3], tint[3];
+        for (int c = 0; c < 3; ++c) {
+            grey[c] = ((base[0] >> (16 - 8 * c)) & 0xFF) / 255.0;
+            tint[c] = ((base[1] >> (16 - 8 * c)) & 0xFF) / 255.0;
+        }
+        for (int32_t width : {0, 1, 3, 4, 7, 64, 257}) {
+            SCOPED_TRACE(testing::Message() << std::hex << base[0] << " " << base[1] << std::dec << " width " << width);
+            std::vector<uint32_t> row(size_t(width) + 1);
+            for (auto &w : row)
+                w = random() % 4 == 0 ? 0xFFFFFFFFu : random();
+            std::vector<uint32_t> plain(size_t(width) + 2, 0xA5A5A5A5u), fast = plain;
+            auto bytes = [](std::vector<uint32_t> &v) { return reinterpret_cast<unsigned char *>(v.data() + 1); };
+            tintRowPlain(bytes(row), bytes(plain), width, grey, tint);
+            tintRow(bytes(row), bytes(fast), width, grey, tint);
+            EXPECT_EQ(plain, fast);
+        }
+    }
+}

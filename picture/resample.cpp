@@ -1,0 +1,322 @@
+// ScaleQRV's pixel loops, plain and fast (see resample.h).
+//
+// Block averaging, fast: the block rows of a target row are summed once per source column
+// into 16-bit lanes (SSE2), then each target pixel adds the columns of its block and
+// divides: by a shift when the area is a power of two (the double division is then exact),
+// else through a table of the plain twin's quotients. Blocks of more than 257 pixels,
+// whose sums do not fit 16 bits, take the plain loop.
+//
+// Cubic interpolation, fast: with the interpolation constant 0 the outer two weights of
+// every tap are +0; each such term adds +0 (or -0) to a sum that is never -0, which leaves
+// the sum unchanged, so only the inner two taps are computed, four channels at once, in the
+// same order and the same precision as the plain loop.
+#include "picture/resample.h"
+#include "picture/numeric.h"
+
+#include <emmintrin.h>
+#include <stdlib.h>
+#include <string.h>
+
+// ---- block averaging ----------------------------------------------------------------------
+
+namespace {
+
+struct BlockGrid {
+    double sx, sy, area;
+    int32_t bw, bh;
+};
+
+BlockGrid blockGrid(const SourcePixels *s, const TargetPixels *t)
+{
+    BlockGrid g;
+    g.sx = (double)s->width / t->width;
+    g.sy = (double)s->height / t->height;
+    g.bw = ceilToInt32(g.sx);
+    g.bh = ceilToInt32(g.sy);
+    g.area = (double)g.bw * (double)g.bh;
+    return g;
+}
+
+// The end (exclusive) of a block of `size` from `origin`, cut off at `limit`, never before
+// the origin.
+int32_t blockEnd(int32_t origin, int32_t size, int32_t limit)
+{
+    int64_t end = (int64_t)origin + size;
+    if (end > limit)
+        end = limit;
+    return end < origin ? origin : (int32_t)end;
+}
+
+uint32_t averageBlock(const SourcePixels *s, int32_t x0, int32_t y0, const BlockGrid &g)
+{
+    int32_t x1 = blockEnd(x0, g.bw, s->width), y1 = blockEnd(y0, g.bh, s->height);
+    uint64_t sum[3] = {0, 0, 0};
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t *row = sourceRow(s, y);
+        for (int32_t x = x0; x < x1; ++x) {
+            uint32_t p = row[x];
+            sum[0] += p & 0xFF;
+            sum[1] += (p >> 8) & 0xFF;
+            sum[2] += (p >> 16) & 0xFF;
+        }
+    }
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c)
+        out |= (uint32_t)truncToInt32((double)sum[c] / g.area) << (8 * c);
+    return out;
+}
+
+const int32_t LARGEST_SMALL_BLOCK = 257;  // 257 * 255 sums still fit 16 bits
+
+// sums[4 * x + c] = byte c of source pixel x summed over the rows.
+void sumRows(const unsigned char *const *rows, int32_t count, int32_t width, uint16_t *sums)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        __m128i lo = zero, hi = zero;
+        for (int32_t r = 0; r < count; ++r) {
+            __m128i v = _mm_loadu_si128((const __m128i *)(rows[r] + (size_t)x * 4));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128((__m128i *)(sums + (size_t)x * 4), lo);
+        _mm_storeu_si128((__m128i *)(sums + (size_t)x * 4 + 8), hi);
+    }
+    for (; x < width; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            uint16_t sum = 0;
+            for (int32_t r = 0; r < count; ++r)
+                sum = (uint16_t)(sum + rows[r][(size_t)x * 4 + c]);
+            sums[(size_t)x * 4 + c] = sum;
+        }
+    }
+}
+
+// log2 of the area when it is a power of two, else -1.
+int powerOfTwo(int32_t area)
+{
+    for (int k = 0; k < 31; ++k)
+        if (area == (int32_t)1 << k)
+            return k;
+    return -1;
+}
+
+}
+
+void averageBlocksPlain(const SourcePixels *s, const TargetPixels *t)
+{
+    BlockGrid g = blockGrid(s, t);
+    for (int32_t Y = 0; Y < t->height; ++Y) {
+        int32_t y0 = truncToInt32(Y * g.sy);
+        uint32_t *out = targetRow(t, Y);
+        for (int32_t X = 0; X < t->width; ++X)
+            out[X] = averageBlock(s, truncToInt32(X * g.sx), y0, g);
+    }
+}
+
+void averageBlocks(const SourcePixels *s, const TargetPixels *t)
+{
+    BlockGrid g = blockGrid(s, t);
+    int32_t w = s->width, W = t->width;
+    int64_t area = (int64_t)g.bw * g.bh;
+    if (g.bw < 1 || g.bh < 1 || area > LARGEST_SMALL_BLOCK) {
+        averageBlocksPlain(s, t);
+        return;
+    }
+    int shift = powerOfTwo((int32_t)area);
+    uint16_t *sums = (uint16_t *)malloc(((size_t)w + 1) * 4 * sizeof(uint16_t));
+    int32_t *first = (int32_t *)malloc((size_t)W * sizeof(int32_t));
+    int32_t *count = (int32_t *)malloc((size_t)W * sizeof(int32_t));
+    uint8_t *quotient = shift < 0 ? (uint8_t *)malloc((size_t)area * 255 + 1) : 0;
+    if (!sums || !first || !count || (shift < 0 && !quotient)) {
+        free(sums);
+        free(first);
+        free(count);
+        free(quotient);
+        averageBlocksPlain(s, t);
+        return;
+    }
+    for (int32_t X = 0; X < W; ++X) {
+        first[X] = truncToInt32(X * g.sx);
+        count[X] = blockEnd(first[X], g.bw, w) - first[X];
+    }
+    if (shift < 0)
+        for (int32_t v = 0; v <= area * 255; ++v)
+            quotient[v] = (uint8_t)truncToInt32((double)v / g.area);
+    const unsigned char *rows[LARGEST_SMALL_BLOCK];
+    const __m128i rgb = _mm_cvtsi32_si128(0x00FFFFFF), bits = _mm_cvtsi32_si128(shift < 0 ? 0 : shift);
+    for (int32_t Y = 0; Y < t->height; ++Y) {
+        int32_t y0 = truncToInt32(Y * g.sy);
+        int32_t y1 = blockEnd(y0, g.bh, s->height);
+        for (int32_t y = y0; y < y1; ++y)
+            rows[y - y0] = (const unsigned char *)sourceRow(s, y);
+        sumRows(rows, y1 - y0, w, sums);
+        uint32_t *out = targetRow(t, Y);
+        for (int32_t X = 0; X < W; ++X) {
+            const uint16_t *column = sums + (size_t)first[X] * 4;
+            __m128i sum = _mm_setzero_si128();
+            for (int32_t c = 0; c < count[X]; ++c)
+                sum = _mm_add_epi16(sum, _mm_loadl_epi64((const __m128i *)(column + (size_t)c * 4)));
+            if (shift >= 0) {
+                __m128i q = _mm_srl_epi16(sum, bits);
+                out[X] = (uint32_t)_mm_cvtsi128_si32(_mm_and_si128(_mm_packus_epi16(q, q), rgb));
+            } else {
+                uint16_t lanes[8];
+                _mm_storeu_si128((__m128i *)lanes, sum);
+                out[X] = quotient[lanes[0]] | (uint32_t)quotient[lanes[1]] << 8 | (uint32_t)quotient[lanes[2]] << 16;
+            }
+        }
+    }
+    free(sums);
+    free(first);
+    free(count);
+    free(quotient);
+}
+
+// ---- cubic interpolation ------------------------------------------------------------------
+
+namespace {
+
+// The free parameter of the cubic convolution kernel.
+const float A = 0.0f;
+
+inline bool positiveZero(float v)
+{
+    uint32_t bitsOf;
+    memcpy(&bitsOf, &v, 4);
+    return bitsOf == 0;
+}
+
+// The four bytes of a pixel word as single-precision floats.
+inline __m128 pixelFloats(__m128i bytes16, bool high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(high ? _mm_unpackhi_epi16(bytes16, zero) : _mm_unpacklo_epi16(bytes16, zero));
+}
+
+}
+
+void interpolateRowPlain(const SourcePixels *s, const Interpolation *k, int32_t Y, uint32_t *out, int32_t W)
+{
+    const int32_t *rowTaps = k->rows + (size_t)Y * CUBIC_TAPS;
+    const float *rowWeights = k->rowWeights + (size_t)Y * CUBIC_TAPS;
+    const unsigned char *tapRows[CUBIC_TAPS];
+    for (int i = 0; i < CUBIC_TAPS; ++i)
+        tapRows[i] = (const unsigned char *)sourceRow(s, rowTaps[i]);
+    for (int32_t x = 0; x < s->width; ++x) {
+        float *entry = k->line + (size_t)x * 4;
+        for (int c = 0; c < 4; ++c) {
+            float v = 0;
+            for (int i = 0; i < CUBIC_TAPS; ++i)
+                v = v + rowWeights[i] * (float)tapRows[i][(size_t)x * 4 + c];
+            entry[c] = v;
+        }
+    }
+    for (int32_t X = 0; X < W; ++X) {
+        const int32_t *taps = k->columns + (size_t)X * CUBIC_TAPS;
+        const float *weights = k->columnWeights + (size_t)X * CUBIC_TAPS;
+        uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.5;
+            for (int i = 0; i < CUBIC_TAPS; ++i)
+                sum += (double)k->line[(size_t)taps[i] * 4 + c] * (double)weights[i];
+            pixel |= (uint32_t)saturateByteDouble(sum) << (8 * c);
+        }
+        out[X] = pixel;
+    }
+}
+
+// The map of one axis: for every target position, the four tap positions m - 1 ... m + 2
+// (each moved to the nearest source line when it lies outside) and their weights for the
+// fraction d, m = (i * n) / N and d = ((i * n) mod N) / N; the products are 64-bit.
+void buildCubicMap(int32_t N, int32_t n, int32_t *taps, float *weights)
+{
+    for (int32_t i = 0; i < N; ++i) {
+        int64_t product = (int64_t)i * n;
+        int32_t m = (int32_t)(product / N);
+        float d = (float)(int32_t)(product % N) / (float)N;
+        float d2 = d * d, d3 = d2 * d;
+        float *w = weights + (size_t)i * CUBIC_TAPS;
+        w[0] = A * d3 - 2 * A * d2 + A * d;
+        w[1] = (A + 2) * d3 - (A + 3) * d2 + 1;
+        w[2] = (2 * A + 3) * d2 - (A + 2) * d3 - A * d;
+        w[3] = A * d2 - A * d3;
+        for (int k = 0; k < CUBIC_TAPS; ++k) {
+            int32_t at = m - 1 + k;
+            taps[(size_t)i * CUBIC_TAPS + k] = at < 0 ? 0 : at >= n ? n - 1 : at;
+        }
+    }
+}
+
+bool preparePairs(Interpolation *k, int32_t W)
+{
+    for (int32_t X = 0; X < W; ++X) {
+        const float *weights = k->columnWeights + (size_t)X * CUBIC_TAPS;
+        if (!positiveZero(weights[0]) || !positiveZero(weights[3]))
+            return false;
+    }
+    for (int32_t X = 0; X < W; ++X) {
+        for (int i = 0; i < 2; ++i) {
+            k->pairColumns[(size_t)X * 2 + i] = k->columns[(size_t)X * CUBIC_TAPS + 1 + i];
+            k->pairWeights[(size_t)X * 2 + i] = (double)k->columnWeights[(size_t)X * CUBIC_TAPS + 1 + i];
+        }
+    }
+    return true;
+}
+
+void interpolateRow(const SourcePixels *s, const Interpolation *k, int32_t Y, uint32_t *out, int32_t W)
+{
+    const int32_t *rowTaps = k->rows + (size_t)Y * CUBIC_TAPS;
+    const float *rowWeights = k->rowWeights + (size_t)Y * CUBIC_TAPS;
+    if (!k->pairWeights || !positiveZero(rowWeights[0]) || !positiveZero(rowWeights[3])) {
+        interpolateRowPlain(s, k, Y, out, W);
+        return;
+    }
+    // Vertical step: entry = (0 + w1 * b1) + w2 * b2 per byte, four pixels at a time.
+    const unsigned char *upper = (const unsigned char *)sourceRow(s, rowTaps[1]);
+    const unsigned char *lower = (const unsigned char *)sourceRow(s, rowTaps[2]);
+    const __m128 w1 = _mm_set1_ps(rowWeights[1]), w2 = _mm_set1_ps(rowWeights[2]), zeroF = _mm_setzero_ps();
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 4 <= s->width; x += 4) {
+        __m128i a = _mm_loadu_si128((const __m128i *)(upper + (size_t)x * 4));
+        __m128i b = _mm_loadu_si128((const __m128i *)(lower + (size_t)x * 4));
+        __m128i a16[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+        __m128i b16[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+        float *entry = k->line + (size_t)x * 4;
+        for (int q = 0; q < 4; ++q) {
+            __m128 v = _mm_add_ps(zeroF, _mm_mul_ps(w1, pixelFloats(a16[q / 2], q % 2)));
+            v = _mm_add_ps(v, _mm_mul_ps(w2, pixelFloats(b16[q / 2], q % 2)));
+            _mm_storeu_ps(entry + q * 4, v);
+        }
+    }
+    for (; x < s->width; ++x) {
+        float *entry = k->line + (size_t)x * 4;
+        for (int c = 0; c < 4; ++c) {
+            float v = 0;
+            v = v + rowWeights[1] * (float)upper[(size_t)x * 4 + c];
+            v = v + rowWeights[2] * (float)lower[(size_t)x * 4 + c];
+            entry[c] = v;
+        }
+    }
+    // Horizontal step: sum = (0.5 + e1 * w1) + e2 * w2 in double, two channels a register.
+    const __m128d half = _mm_set1_pd(0.5), low = _mm_setzero_pd(), high = _mm_set1_pd(255);
+    for (int32_t X = 0; X < W; ++X) {
+        const int32_t *taps = k->pairColumns + (size_t)X * 2;
+        const double *weights = k->pairWeights + (size_t)X * 2;
+        __m128 e1 = _mm_loadu_ps(k->line + (size_t)taps[0] * 4);
+        __m128 e2 = _mm_loadu_ps(k->line + (size_t)taps[1] * 4);
+        __m128d v1 = _mm_set1_pd(weights[0]), v2 = _mm_set1_pd(weights[1]);
+        __m128d sumLo = _mm_add_pd(half, _mm_mul_pd(_mm_cvtps_pd(e1), v1));
+        __m128d sumHi = _mm_add_pd(half, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(e1, e1)), v1));
+        sumLo = _mm_add_pd(sumLo, _mm_mul_pd(_mm_cvtps_pd(e2), v2));
+        sumHi = _mm_add_pd(sumHi, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(e2, e2)), v2));
+        // saturateByteDouble: 0 for 0 or less, 255 from 255, else truncation.
+        sumLo = _mm_min_pd(_mm_max_pd(sumLo, low), high);
+        sumHi = _mm_min_pd(_mm_max_pd(sumHi, low), high);
+        __m128i channels = _mm_unpacklo_epi64(_mm_cvttpd_epi32(sumLo), _mm_cvttpd_epi32(sumHi));
+        channels = _mm_packs_epi32(channels, channels);
+        out[X] = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels));
+    }
+}
