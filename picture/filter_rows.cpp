@@ -4,7 +4,7 @@
 
 #include "picture/numeric.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -305,17 +305,78 @@ void convolveProducts(const unsigned char *const *taps, unsigned char *out, int3
     }
 }
 
+// The same with AVX2, eight pixels a step (the 16-bit lanes pack within their halves, so
+// the quarters are put back in order after the pack).
+template <int N>
+__attribute__((target("avx2"))) int32_t convolveWholeAvx2(const unsigned char *const *taps, unsigned char *out,
+                                                          int32_t count, const ConvolutionRule &c)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i shift = _mm_cvtsi32_si128(c.shift);
+    const __m256i chosen = _mm256_broadcastsi128_si256(channelMask(c.channel[0], c.channel[1], c.channel[2]));
+    const __m256i copied = _mm256_broadcastsi128_si256(channelMask(!c.channel[0], !c.channel[1], !c.channel[2]));
+    const __m256i fourth = _mm256_set1_epi32((int32_t)0xFF000000u);
+    __m256i whole[N];
+    for (int k = 0; k < N; ++k)
+        whole[k] = _mm256_set1_epi16(c.whole[k]);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const ptrdiff_t at = (ptrdiff_t)x * 4;
+        __m256i lo = zero, hi = zero;
+#pragma GCC unroll 20
+        for (int k = 0; k < N; ++k) {
+            const unsigned char *p = taps[k] + at;
+            lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(load(p)), whole[k]));
+            hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(load(p + 16)), whole[k]));
+        }
+        __m256i bytes = _mm256_packus_epi16(_mm256_sra_epi16(lo, shift), _mm256_sra_epi16(hi, shift));
+        bytes = _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0));
+        __m256i centre = _mm256_loadu_si256((const __m256i *)(taps[c.h] + at));
+        __m256i old = _mm256_loadu_si256((const __m256i *)(out + at));
+        __m256i result = _mm256_or_si256(_mm256_and_si256(bytes, chosen), _mm256_and_si256(centre, copied));
+        _mm256_storeu_si256((__m256i *)(out + at), _mm256_or_si256(result, _mm256_and_si256(old, fourth)));
+    }
+    return x;
 }
 
-void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
+const WholeRow kWholeRowsAvx2[CONVOLUTION_TAPS + 1] = {
+    0, 0, convolveWholeAvx2<2>, convolveWholeAvx2<3>, convolveWholeAvx2<4>, convolveWholeAvx2<5>,
+    convolveWholeAvx2<6>, convolveWholeAvx2<7>, convolveWholeAvx2<8>, convolveWholeAvx2<9>,
+    convolveWholeAvx2<10>, convolveWholeAvx2<11>, convolveWholeAvx2<12>, convolveWholeAvx2<13>,
+    convolveWholeAvx2<14>, convolveWholeAvx2<15>, convolveWholeAvx2<16>, convolveWholeAvx2<17>,
+    convolveWholeAvx2<18>, convolveWholeAvx2<19>, convolveWholeAvx2<20>};
+
+// The processor and the system both support AVX2 (asked once).
+bool haveAvx2()
+{
+    static const int answer = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") ? 1 : 0);
+    return answer != 0;
+}
+
+// A row by the exact way of `rows`, or by the products; the pixels the vector steps leave
+// by the plain rule.
+void convolveRowWith(const WholeRow *rows, const unsigned char *const *taps, unsigned char *out, int32_t count,
+                     const ConvolutionRule &c)
 {
     if (!c.exact) {
         convolveProducts(taps, out, count, c);
         return;
     }
-    int32_t done = kWholeRows[c.n](taps, out, count, c);
+    int32_t done = rows[c.n](taps, out, count, c);
     const unsigned char *rest[CONVOLUTION_TAPS];
     for (int32_t k = 0; k < c.n; ++k)
         rest[k] = taps[k] + (ptrdiff_t)done * 4;
     convolveRowPlain(rest, out + (ptrdiff_t)done * 4, count - done, c);
+}
+
+}
+
+void convolveRowSse2(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
+{
+    convolveRowWith(kWholeRows, taps, out, count, c);
+}
+
+void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
+{
+    convolveRowWith(haveAvx2() ? kWholeRowsAvx2 : kWholeRows, taps, out, count, c);
 }

@@ -1,5 +1,5 @@
 // The pixel rules of the kernel filter and the separable convolution, one row of pixels at
-// a time. Each fast routine (SSE2) has a plain twin, the straightforward loop, that gives
+// a time. Each fast routine (SSE2, and AVX2 where the processor has it) has a plain twin, the straightforward loop, that gives
 // the same bytes; the filters call the fast one, and the tests compare the two.
 //
 // Pixels are four bytes: blue, green, red, fourth byte.
@@ -72,6 +72,8 @@ void makeConvolutionRule(ConvolutionRule &c, const double *coefficients, int32_t
 // k, truncated and clamped to 0...255; another channel takes its value at tap h. The fourth
 // byte of `out` is not written.
 void convolveRowPlain(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c);
+// convolveRow takes AVX2 where the processor has it and SSE2 (convolveRowSse2) elsewhere.
+void convolveRowSse2(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c);
 void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c);
 
 #endif

@@ -8,9 +8,11 @@
 #include "picture/picture.h"
 #include "picture/pixels.h"
 #include "picture/numeric.h"
+#include "picture/shear.h"
 #include "picture/wordcopy.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -81,44 +83,6 @@ HostObject exactOperation(HostObject picture, bool turnsSize, ExactWorker worker
 
 // ---- rotation by any angle: three shear passes --------------------------------------------
 
-// Shears one line of n pixels (a row, or a column when the steps are strides) into a
-// target line of m pixels, moved by k places with weight f (0 <= f < 1) handed on to the
-// next place: each pixel keeps 1 - f of its value and passes f on, the first place takes
-// its share from the background, and the place after the last pixel blends the
-// background with the last pixel's share. Moved pixels carry 0 in their fourth byte;
-// every other place holds the background word as given.
-void shearLine(const uint32_t *from, intptr_t fromStep, int32_t n, uint32_t *to, intptr_t toStep, int32_t m,
-               int32_t k, double f, uint32_t background)
-{
-    for (int32_t i = 0; i < m; ++i)
-        to[i * toStep] = background;
-    int32_t bg[3], carry[3];
-    for (int c = 0; c < 3; ++c) {
-        bg[c] = (int32_t)((background >> (8 * c)) & 0xFF);
-        carry[c] = (int32_t)(f * bg[c]);
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t p = from[i * fromStep];
-        uint32_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-            int32_t value = (int32_t)((p >> (8 * c)) & 0xFF);
-            int32_t part = (int32_t)(f * value);
-            out |= (uint32_t)(value - part + carry[c]) << (8 * c);
-            carry[c] = part;
-        }
-        int64_t at = (int64_t)k + i;
-        if (at >= 0 && at < m)
-            to[at * toStep] = out;
-    }
-    int64_t after = (int64_t)k + n;
-    if (after >= 0 && after < m) {
-        uint32_t out = 0;
-        for (int c = 0; c < 3; ++c)
-            out |= (uint32_t)(bg[c] - (int32_t)(f * bg[c]) + carry[c]) << (8 * c);
-        to[after * toStep] = out;
-    }
-}
-
 void splitShift(double v, int32_t *offset, double *weight)
 {
     double whole = floor(v);
@@ -128,7 +92,7 @@ void splitShift(double v, int32_t *offset, double *weight)
 
 // Passes 1 and 3: every row of the source into a target of `width` x source height. Row y
 // moves by v(y): (y + 0.5) * step for pass 1, a running value from `start` for pass 3.
-HostObject shearRows(const SourcePixels *s, int32_t width, bool running, double start, double step,
+HostObject rowPass(const SourcePixels *s, int32_t width, bool running, double start, double step,
                      uint32_t background)
 {
     TargetPixels t;
@@ -141,7 +105,7 @@ HostObject shearRows(const SourcePixels *s, int32_t width, bool running, double 
         int32_t k;
         double f;
         splitShift(v, &k, &f);
-        shearLine(sourceRow(s, y), 1, s->width, targetRow(&t, y), 1, width, k, f, background);
+        shearRow(sourceRow(s, y), s->width, targetRow(&t, y), width, k, f, background);
         if (running)
             v = v + step;
     }
@@ -149,21 +113,30 @@ HostObject shearRows(const SourcePixels *s, int32_t width, bool running, double 
 }
 
 // Pass 2: every column of the source into a target of source width x `height`; column x
-// moves by a running value from `start`, changed by `step` per column.
-HostObject shearColumns(const SourcePixels *s, int32_t height, double start, double step, uint32_t background)
+// moves by a running value from `start`, changed by `step` per column. The offsets and
+// weights are worked out first, in the same order, then the columns sheared in bands.
+HostObject columnPass(const SourcePixels *s, int32_t height, double start, double step, uint32_t background)
 {
     TargetPixels t;
     if (!createTargetPixels(&t, s->width, height))
         return 0;
+    int32_t *offsets = (int32_t *)malloc((size_t)s->width * sizeof(int32_t));
+    double *weights = (double *)malloc((size_t)s->width * sizeof(double));
+    if (!offsets || !weights) {
+        free(offsets);
+        free(weights);
+        discardTargetPixels(&t);
+        return 0;
+    }
     double v = start;
-    intptr_t fromStep = -(intptr_t)s->stride / 4, toStep = -(intptr_t)t.stride / 4;
     for (int32_t x = 0; x < s->width; ++x) {
-        int32_t k;
-        double f;
-        splitShift(v, &k, &f);
-        shearLine(sourceRow(s, 0) + x, fromStep, s->height, targetRow(&t, 0) + x, toStep, height, k, f, background);
+        splitShift(v, &offsets[x], &weights[x]);
         v = v - step;
     }
+    shearColumns(sourceRow(s, 0), -(intptr_t)s->stride / 4, s->height, targetRow(&t, 0), -(intptr_t)t.stride / 4, height,
+                 s->width, offsets, weights, background);
+    free(offsets);
+    free(weights);
     return finishTargetPixels(&t);
 }
 
@@ -196,13 +169,13 @@ int32_t passSide(double v)
 HostObject secondPass(const SourcePixels *s, const double *q, uint32_t background)
 {
     int32_t height = passSide(q[1] * q[4] + q[0] * q[3]);
-    return shearColumns(s, height, q[0] * (q[3] - 1), q[0], background);
+    return columnPass(s, height, q[0] * (q[3] - 1), q[0], background);
 }
 
 HostObject thirdPass(const SourcePixels *s, const double *q, uint32_t background)
 {
     int32_t width = passSide(q[1] * q[3] + q[0] * q[4]);
-    return shearRows(s, width, true, ((q[3] - 1) * q[0]) * (-q[2]), q[2], background);
+    return rowPass(s, width, true, ((q[3] - 1) * q[0]) * (-q[2]), q[2], background);
 }
 
 // Rotates P (locked as `s`) by theta degrees, 0 < theta < 90.
@@ -214,7 +187,7 @@ HostObject rotateByShears(const SourcePixels *s, double theta, uint32_t backgrou
     int64_t firstWidth = (int64_t)s->width + truncToInt32(q[2] * s->height);
     if (firstWidth > INT32_MAX)
         return 0;
-    HostObject first = shearRows(s, (int32_t)firstWidth, false, 0, q[2], background);
+    HostObject first = rowPass(s, (int32_t)firstWidth, false, 0, q[2], background);
     HostObject second = nextPass(first, secondPass, q, background);
     return nextPass(second, thirdPass, q, background);
 }

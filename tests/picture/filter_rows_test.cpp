@@ -121,7 +121,7 @@ std::vector<double> randomCoefficients(int32_t n, int kind, std::mt19937 &random
 
 TEST(FilterRows, ConvolutionTwinsAgree)
 {
-    static const int32_t kCounts[] = {1, 3, 4, 5, 8, 17, 31, 64, 99};
+    static const int32_t kCounts[] = {1, 3, 4, 5, 8, 9, 12, 17, 31, 64, 99};
     std::mt19937 random(23);
     for (int trial = 0; trial < 300; ++trial) {
         int32_t n = 2 + random() % (CONVOLUTION_TAPS - 1);  // 2 to 20
@@ -143,9 +143,11 @@ TEST(FilterRows, ConvolutionTwinsAgree)
         const unsigned char *base = block.data() + 1 + random() % 3;
         for (int32_t k = 0; k < n; ++k)
             taps[k] = trial % 2 ? base + k * 4 : base + size_t((k * 7) % CONVOLUTION_TAPS) * (count + n) * 4;
-        std::vector<unsigned char> plain = randomBytes(size_t(count) * 4 + 6, random), fast = plain;
+        std::vector<unsigned char> plain = randomBytes(size_t(count) * 4 + 6, random), sse2 = plain, fast = plain;
         convolveRowPlain(taps, plain.data() + 3, count, c);
+        convolveRowSse2(taps, sse2.data() + 3, count, c);
         convolveRow(taps, fast.data() + 3, count, c);
+        ASSERT_EQ(plain, sse2);
         ASSERT_EQ(plain, fast);
     }
 }
