@@ -12,31 +12,13 @@
 #include "picture/frame.h"
 #include "picture/grey.h"
 #include "picture/blend.h"
+#include "picture/rows.h"
 
 #include <stddef.h>
 
 namespace {
 
 #define QRV_ROW(top, stride, y) ((top) - (ptrdiff_t)(y) * (stride))
-
-// Red from `red`, green from `green`, blue from `blue`.
-void combineRows(const unsigned char *redTop, int32_t redStride, const unsigned char *blueTop, int32_t blueStride,
-                 const unsigned char *greenTop, int32_t greenStride, unsigned char *targetTop, int32_t targetStride,
-                 int32_t width, int32_t height)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *r = QRV_ROW(redTop, redStride, y);
-        const unsigned char *g = QRV_ROW(greenTop, greenStride, y);
-        const unsigned char *b = QRV_ROW(blueTop, blueStride, y);
-        unsigned char *d = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, r += 4, g += 4, b += 4, d += 4) {
-            d[0] = b[0];
-            d[1] = g[1];
-            d[2] = r[2];
-            d[3] = 0;
-        }
-    }
-}
 
 // (s x ws + d x wd) / 1024, truncated toward zero, saturated. `Sum` is wide enough for
 // every product and sum of the weights at hand.
@@ -52,25 +34,6 @@ void blendRows(const unsigned char *sourceTop, int32_t sourceStride, int32_t ws,
         for (int32_t x = 0; x < width; ++x, s += 4, d += 4, t += 4) {
             for (int k = 0; k < 3; ++k)
                 t[k] = saturateByte64((int64_t)(((Sum)s[k] * ws + (Sum)d[k] * wd) / 1024));
-            t[3] = 0;
-        }
-    }
-}
-
-// m = (blue + green + red) / 3 of the mask; (s x (255 - m) + d x m) / 255.
-void maskRows(const unsigned char *sourceTop, int32_t sourceStride, const unsigned char *destTop, int32_t destStride,
-              const unsigned char *maskTop, int32_t maskStride, unsigned char *targetTop, int32_t targetStride,
-              int32_t width, int32_t height)
-{
-    for (int32_t y = 0; y < height; ++y) {
-        const unsigned char *s = QRV_ROW(sourceTop, sourceStride, y);
-        const unsigned char *d = QRV_ROW(destTop, destStride, y);
-        const unsigned char *m = QRV_ROW(maskTop, maskStride, y);
-        unsigned char *t = QRV_ROW(targetTop, targetStride, y);
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 4, m += 4, t += 4) {
-            int32_t w = (m[0] + m[1] + m[2]) / 3;
-            for (int k = 0; k < 3; ++k)
-                t[k] = (unsigned char)((s[k] * (255 - w) + d[k] * w) / 255);
             t[3] = 0;
         }
     }
@@ -112,8 +75,8 @@ HostObject combinePictures(HostObject red, HostObject blue, HostObject green)
     TargetPixels t;
     if (!openFrame(s, pictures, 3, &t))
         return 0;
-    combineRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
-                t.height);
+    for (int32_t y = 0; y < t.height; ++y)
+        combineRow(sourceRow(&s[0], y), sourceRow(&s[2], y), sourceRow(&s[1], y), targetRow(&t, y), t.width);
     return closeFrame(&t, s, 3);
 }
 
@@ -149,8 +112,8 @@ HostObject blendPicturesWithMask(HostObject source, HostObject dest, HostObject 
     TargetPixels t;
     if (!openFrame(s, pictures, 3, &t))
         return 0;
-    maskRows(s[0].top, s[0].stride, s[1].top, s[1].stride, s[2].top, s[2].stride, t.top, t.stride, t.width,
-             t.height);
+    for (int32_t y = 0; y < t.height; ++y)
+        maskRow(sourceRow(&s[0], y), sourceRow(&s[1], y), sourceRow(&s[2], y), targetRow(&t, y), t.width);
     return closeFrame(&t, s, 3);
 }
 

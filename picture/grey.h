@@ -1,9 +1,9 @@
 // The sepia filter's pixel rule on one row: grey = (green x wg + red x wr + blue x wb) / 1024
 // (weights in 1024ths, the quotient truncated toward zero), each output channel grey plus
 // its offset clamped to 0...255, fourth byte 0. Weights and offsets must keep every sum
-// within 32 bits (the caller checks and clamps). The fast routine (SSE2, four pixels a
-// step, for weights within 16 bits) has a plain twin that gives the same words; the tests
-// compare the two.
+// within 32 bits (the caller checks and clamps). The fast routine (SSE2, eight pixels a
+// step for offsets within 2^14, four for larger ones) has a plain twin that gives the
+// same words; the tests compare the two.
 #ifndef QRV_PICTURE_GREY_H
 #define QRV_PICTURE_GREY_H
 
@@ -31,10 +31,16 @@ void sepiaRow(const unsigned char *from, unsigned char *to, int32_t width, const
 
 // TintPictureQRV's rule on one row: u = green x grey[1] + red x grey[0] + blue x grey[2]
 // (summed in that order, in double precision), then each output channel u x tint[c]
-// saturated into a byte and truncated, fourth byte 0. [0] red, [1] green, [2] blue. The
-// fast routine does two pixels a vector, with the same operations in the same order.
+// saturated into a byte and truncated, fourth byte 0. [0] red, [1] green, [2] blue; every
+// weight and tint lies in 0...1. The fast routine runs the AVX2 form (four pixels a
+// vector) where the processor has AVX2, the SSE2 one (two) elsewhere, both with the same
+// operations in the same order.
 void tintRowPlain(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3],
                   const double tint[3]);
 void tintRow(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3], const double tint[3]);
+void tintRowSSE2(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3],
+                 const double tint[3]);
+void tintRowAVX2(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3],
+                 const double tint[3]);
 
 #endif

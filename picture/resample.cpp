@@ -3,8 +3,9 @@
 // Block averaging, fast: the block rows of a target row are summed once per source column
 // into 16-bit lanes (SSE2), then each target pixel adds the columns of its block and
 // divides: by a shift when the area is a power of two (the double division is then exact),
-// else through a table of the plain twin's quotients. Blocks of more than 257 pixels,
-// whose sums do not fit 16 bits, take the plain loop.
+// else through a table of the plain twin's quotients; two-column blocks that tile the rows
+// give two target pixels a step. Blocks of more than 257 pixels, whose sums do not fit 16
+// bits, take the plain loop.
 //
 // Cubic interpolation, fast: with the interpolation constant 0 the outer two weights of
 // every tap are +0; each such term adds +0 (or -0) to a sum that is never -0, which leaves
@@ -144,6 +145,10 @@ void averageBlocks(const SourcePixels *s, const TargetPixels *t)
     if (shift < 0)
         for (int32_t v = 0; v <= area * 255; ++v)
             quotient[v] = (uint8_t)truncToInt32((double)v / g.area);
+    // Blocks two columns wide that tile the rows exactly, with a shift for the division.
+    bool pairs = shift >= 0 && g.bw == 2;
+    for (int32_t X = 0; pairs && X < W; ++X)
+        pairs = first[X] == 2 * X && count[X] == 2;
     const unsigned char *rows[LARGEST_SMALL_BLOCK];
     const __m128i rgb = _mm_cvtsi32_si128(0x00FFFFFF), bits = _mm_cvtsi32_si128(shift < 0 ? 0 : shift);
     for (int32_t Y = 0; Y < t->height; ++Y) {
@@ -153,7 +158,17 @@ void averageBlocks(const SourcePixels *s, const TargetPixels *t)
             rows[y - y0] = (const unsigned char *)sourceRow(s, y);
         sumRows(rows, y1 - y0, w, sums);
         uint32_t *out = targetRow(t, Y);
-        for (int32_t X = 0; X < W; ++X) {
+        int32_t X = 0;
+        if (pairs) {  // two target pixels from four columns at once
+            const __m128i rgb2 = _mm_set_epi32(0, 0, 0x00FFFFFF, 0x00FFFFFF);
+            for (; X + 2 <= W; X += 2) {
+                __m128i a = _mm_loadu_si128((const __m128i *)(sums + (size_t)X * 8));
+                __m128i b = _mm_loadu_si128((const __m128i *)(sums + (size_t)X * 8 + 8));
+                __m128i q = _mm_srl_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), bits);
+                _mm_storel_epi64((__m128i *)(out + X), _mm_and_si128(_mm_packus_epi16(q, q), rgb2));
+            }
+        }
+        for (; X < W; ++X) {
             const uint16_t *column = sums + (size_t)first[X] * 4;
             __m128i sum = _mm_setzero_si128();
             for (int32_t c = 0; c < count[X]; ++c)

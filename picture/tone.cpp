@@ -13,8 +13,7 @@
 #include "picture/frame.h"
 #include "picture/numeric.h"
 #include "picture/picture.h"
-
-#include <stddef.h>
+#include "picture/rows.h"
 
 namespace {
 
@@ -60,22 +59,6 @@ void linearTable(Table t, double p)
     }
     for (int c = 0; c < 256; ++c)
         t[c] = saturateByteDouble(c * factor + offset);
-}
-
-// 255 - c over the columns x0 <= x < x1 of the rows y0 <= y < y1 (already clipped).
-void invertRect(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop,
-                int32_t targetStride, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    for (int32_t y = y0; y < y1; ++y) {
-        const unsigned char *s = sourceTop - (ptrdiff_t)y * sourceStride + (ptrdiff_t)x0 * 4;
-        unsigned char *d = targetTop - (ptrdiff_t)y * targetStride + (ptrdiff_t)x0 * 4;
-        for (int32_t x = x0; x < x1; ++x, s += 4, d += 4) {
-            d[0] = (unsigned char)(255 - s[0]);
-            d[1] = (unsigned char)(255 - s[1]);
-            d[2] = (unsigned char)(255 - s[2]);
-            d[3] = 0;
-        }
-    }
 }
 
 // One table maker per channel: red, green, blue.
@@ -143,7 +126,7 @@ HostObject pictureInvert(HostObject p, int32_t left, int32_t top, int32_t width,
     int32_t x0 = left < 0 ? 0 : left, y0 = top < 0 ? 0 : top;
     int32_t x1 = (int32_t)(right > source.width ? source.width : right < 0 ? 0 : right);
     int32_t y1 = (int32_t)(bottom > source.height ? source.height : bottom < 0 ? 0 : bottom);
-    if (x0 < x1 && y0 < y1)
-        invertRect(source.top, source.stride, target.top, target.stride, x0, y0, x1, y1);
+    for (int32_t y = y0; y < y1 && x0 < x1; ++y)
+        invertRow(sourceRow(&source, y) + x0, targetRow(&target, y) + x0, x1 - x0);
     return closeFrame(&target, &source, 1);
 }

@@ -497,7 +497,12 @@ void *ordinarySelf(Host &host, const Record &record, Holder &holder)
 {
     switch (record.kind) {
     case Record::Class: return holder.keep(host.newInstance(record.name));
-    case Record::Control: return holder.keep(host.newControl(record.name));
+    case Record::Control: {
+        void *control = holder.keep(host.newControl(record.name));
+        host.openControl(control);
+        holder.atEnd.push_back([&host, control] { host.closeControl(control); });
+        return control;
+    }
     case Record::Extension: break;
     }
     const std::string name = lower(record.name);
@@ -643,6 +648,9 @@ private:
                 void *object = nullptr;
                 if (which == SELF)
                     object = t->make(host_, holder).asObject();
+                else if (m.owner && options_.pictureSelfDepth != 32 && m.owner->kind == Record::Extension &&
+                         equalsIgnoringCase(m.owner->name, "picture"))
+                    object = holder.keep(patternedPicture(host_, 9, 7, options_.pictureSelfDepth));
                 else if (m.owner && options_.self)
                     object = holder.keep(options_.self(host_, *m.owner));
                 else if (m.owner)
@@ -760,12 +768,10 @@ std::string withoutLines(const std::string &text, const std::vector<std::string>
 
 const std::vector<KnownFinding> KNOWN_FINDINGS = {
     {"QRVPicture", "EmbededMaskQRV(swap as boolean) as picture\": host rule broken: ",
-     "after other members, without REALGraphicsDC, EmbededMaskQRV locks an object that is not a picture"},
+     "on a host without unlockPictureDescription, after the other members ran, the picture EmbededMaskQRV is "
+     "called on is gone once its getter returns, and its setter locks the dead picture (not seen alone)"},
     {"QRVPicture", "PictureDescription on an object that is not a picture",
      "the same, in the final audit"},
-    {"QRVCocoa", "WebkitQRV.\"WebView as WebViewQRV\"", "the WebView a WebkitQRV control keeps outlives the control"},
-    {"QRVCocoa", "still alive: instance WebViewQRV", "the same, in the final audit"},
-    {"QRVCocoa", "still alive: instance CocoaMenuItemQRV", "a wrong-class object assigned to WebView is kept"},
 };
 
 std::string withoutKnownFindings(const std::string &plugin, const std::string &text, size_t *known)

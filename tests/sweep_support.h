@@ -66,6 +66,15 @@ namespace qrv::test {
 // kept alive by a Holder until the call's checks are done; afterwards the host must hold
 // exactly the objects, locks and (on Linux) stand-in resources it held before the call.
 struct Holder {
+    Holder() = default;
+    Holder(const Holder &) = delete;
+    Holder &operator=(const Holder &) = delete;
+    ~Holder()
+    {
+        for (auto it = atEnd.rbegin(); it != atEnd.rend(); ++it)
+            (*it)();
+    }
+    std::vector<std::function<void()>> atEnd;  // run first when the holder goes, last added first
     std::vector<Ref> refs;
     std::vector<std::unique_ptr<Variable>> variables;
     std::vector<Variable *> objectVariables;  // byref variables of object types
@@ -96,7 +105,8 @@ Value ordinaryValue(Host &host, const TypeName &type, Holder &holder);
 std::vector<TrialValue> hostileValues(const Host &host, const Parameter &parameter, bool full);
 
 // The object a record's members are called on, kept by `holder`: an instance of a class,
-// a new control, or an ordinary picture, Graphics or window for the extension of that
+// a new control (opened as in a running program, and closed when the holder goes, as the
+// host closes a control before it destroys it), or an ordinary picture, Graphics or window for the extension of that
 // host class; nil for other extensions.
 void *ordinarySelf(Host &host, const Record &record, Holder &holder);
 
@@ -106,6 +116,9 @@ struct CallSweepOptions {
     // Members not to call, as {owner, declaration}, each with a reason where it is given.
     std::vector<std::pair<std::string, std::string>> skip;
     std::function<Ref(Host &, const Record &)> self;
+    // The depth of the pictures the Picture extension's members are called on (9 x 7 when
+    // not 32; the plain kind is kPlainPicture).
+    int32_t pictureSelfDepth = 32;
     // Members whose integer answer is a GDI object the caller owns (the sweep deletes it).
     std::vector<std::pair<std::string, std::string>> callerOwnsHandle = {{"Picture", "MakeHBITMAPQRV as integer"}};
     // Called around every case: given the member and the case's call, it may make the

@@ -1,6 +1,7 @@
-// The sepia rule on a row: the SSE2 routine gives the plain twin's words exactly, for the
-// default weights, negative ones, weights at the edges of 16 bits and past them, and
-// offsets that clamp either way.
+// The sepia and tint rules on a row: the fast routines give the plain twins' words
+// exactly; sepia for the default weights, negative ones, weights at the edges of 16 bits
+// and past them up to the 32-bit limit, and offsets that clamp either way, on both sides
+// of the 16-bit path's bound; tint in both its SSE2 and (where present) AVX2 forms.
 #include "picture/grey.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,16 @@ TEST(SepiaRows, FastRowsGiveThePlainTwinsWords)
         {{306, 601, 116}, {40, 20, -20}},
         {{-700, 1500, 300}, {-5, 300, 7}},         // negative sums truncate toward zero
         {{32767, -32768, 32767}, {1 << 23, -(1 << 23), 12}},
-        {{40000, 1, -1}, {0, 0, 0}},               // past 16 bits: the plain rule throughout
+        {{40000, 1, -1}, {0, 0, 0}},               // past 16 bits: high and low parts
         {{0, 0, 0}, {-1, 256, 128}},
+        {{8421504, 0, 0}, {-8000000, 3, 0}},       // the largest weight 32-bit sums allow
+        {{-3000000, 2000000, 1000000}, {16384, -16384, 0}},
+        {{65536, -65537, 32768}, {16385, 0, -16385}},  // offsets just past the 16-bit path
+        {{-1024, -1024, -1024}, {255, 255, 255}},
     };
     std::mt19937 random(11);
     for (const Case &c : cases) {
-        for (int32_t width : {0, 1, 3, 4, 5, 8, 17, 255}) {
+        for (int32_t width : {0, 1, 3, 4, 5, 7, 8, 9, 12, 17, 255}) {
             SCOPED_TRACE(testing::Message() << "weights " << c.weight[0] << " " << c.weight[1] << " " << c.weight[2]
                                             << " width " << width);
             std::vector<uint32_t> row(size_t(width) + 1);
@@ -43,7 +48,8 @@ TEST(SepiaRows, FastRowsGiveThePlainTwinsWords)
 TEST(TintRows, FastRowsGiveThePlainTwinsWords)
 {
     const uint32_t bases[][2] = {{0x4D961D, 0xFFC080}, {0xFFFFFF, 0xFFFFFF}, {0x000000, 0x123456},
-                                 {0x010203, 0xFF0000}, {0x808080, 0xA07040}};
+                                 {0x010203, 0xFF0000}, {0x808080, 0xA07040}, {0xFEFEFE, 0x00FF01},
+                                 {0x5555AB, 0xFFFFFF}, {0x0000FF, 0x000001}};
     std::mt19937 random(13);
     for (auto &base : bases) {
         double grey[3], tint[3];
@@ -61,6 +67,13 @@ TEST(TintRows, FastRowsGiveThePlainTwinsWords)
             tintRowPlain(bytes(row), bytes(plain), width, grey, tint);
             tintRow(bytes(row), bytes(fast), width, grey, tint);
             EXPECT_EQ(plain, fast);
+            std::vector<uint32_t> sse2 = plain, avx2 = plain;
+            tintRowSSE2(bytes(row), bytes(sse2), width, grey, tint);
+            EXPECT_EQ(plain, sse2);
+            if (__builtin_cpu_supports("avx2")) {
+                tintRowAVX2(bytes(row), bytes(avx2), width, grey, tint);
+                EXPECT_EQ(plain, avx2);
+            }
         }
     }
 }

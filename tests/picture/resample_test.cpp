@@ -50,14 +50,16 @@ struct Scale {
 
 }
 
-// Halving, other block sizes (areas that are powers of two and not), enlargements along
-// one axis or both, blocks cut off at the edges, rows of any width around the four-pixel
-// steps, and blocks too large for 16-bit sums.
+// Halving (two-column blocks tiling rows of odd and even widths), other block sizes
+// (areas that are powers of two and not), enlargements along one axis or both, blocks cut
+// off at the edges, rows of any width around the four-pixel steps, and blocks too large
+// for 16-bit sums.
 TEST(ScaleLoops, FastBlockAveragingGivesThePlainPixels)
 {
     const Scale scales[] = {{8, 8, 4, 4}, {9, 7, 4, 3}, {33, 17, 11, 5}, {64, 32, 16, 8}, {5, 3, 2, 1},
                             {7, 9, 13, 4}, {3, 5, 7, 11}, {1, 1, 5, 3}, {40, 40, 3, 3}, {300, 200, 17, 13},
-                            {255, 1, 127, 1}, {1, 255, 1, 2}, {101, 99, 100, 98}, {6, 6, 4, 4}};
+                            {255, 1, 127, 1}, {1, 255, 1, 2}, {101, 99, 100, 98}, {6, 6, 4, 4},
+                            {10, 6, 5, 3}, {2, 2, 1, 1}, {14, 3, 7, 3}, {12, 8, 6, 2}};
     std::mt19937 random(7);
     for (const Scale &c : scales)
         for (int32_t pad : {0, 3}) {

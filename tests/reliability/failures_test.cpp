@@ -74,16 +74,7 @@ test::SweepResult sweepFailing(Host &host, const Plugin &plugin, bool everyMembe
     std::vector<uint64_t> before(std::size(ALLOCATIONS)), made(std::size(ALLOCATIONS));
 
     test::CallSweepOptions options;
-    if (selfDepth != 32)
-        options.self = [selfDepth](Host &h, const Record &r) {
-            if (r.kind == Record::Extension && equalsIgnoringCase(r.name, "picture"))
-                return newPicture(h, 9, 7, selfDepth);
-            test::Holder made;
-            Ref self(test::ordinarySelf(h, r, made));
-            if (self)
-                h.retain(self.get());
-            return self;
-        };
+    options.pictureSelfDepth = selfDepth;
     options.beforeCall = [&] {
         if (counting)
             for (size_t i = 0; i < std::size(ALLOCATIONS); ++i)

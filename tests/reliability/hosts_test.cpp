@@ -4,6 +4,8 @@
 #include "tests/sweep_support.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 using namespace qrv;
@@ -95,6 +97,8 @@ TEST_P(OldHosts, EveryMemberRunsCleanlyWithoutEachEntryItUses)
     ASSERT_FALSE(used.empty());
     for (const std::string &entry : used) {
         SCOPED_TRACE("without " + entry);
+        if (std::getenv("QRV_SWEEP_TRACE"))
+            std::fprintf(stderr, "sweep: a host without %s\n", entry.c_str());
         HostSettings settings;
         settings.missing = {entry};
         EXPECT_EQ(sweepOn(GetParam(), settings), "");
