@@ -2,6 +2,7 @@
 // filter_rows.h).
 #include "picture/filter_rows.h"
 
+#include "picture/cpu.h"
 #include "picture/numeric.h"
 
 #include <immintrin.h>
@@ -346,13 +347,6 @@ const WholeRow kWholeRowsAvx2[CONVOLUTION_TAPS + 1] = {
     convolveWholeAvx2<14>, convolveWholeAvx2<15>, convolveWholeAvx2<16>, convolveWholeAvx2<17>,
     convolveWholeAvx2<18>, convolveWholeAvx2<19>, convolveWholeAvx2<20>};
 
-// The processor and the system both support AVX2 (asked once).
-bool haveAvx2()
-{
-    static const int answer = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") ? 1 : 0);
-    return answer != 0;
-}
-
 // A row by the exact way of `rows`, or by the products; the pixels the vector steps leave
 // by the plain rule.
 void convolveRowWith(const WholeRow *rows, const unsigned char *const *taps, unsigned char *out, int32_t count,
@@ -378,5 +372,5 @@ void convolveRowSse2(const unsigned char *const *taps, unsigned char *out, int32
 
 void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
 {
-    convolveRowWith(haveAvx2() ? kWholeRowsAvx2 : kWholeRows, taps, out, count, c);
+    convolveRowWith(cpuHasAvx2() ? kWholeRowsAvx2 : kWholeRows, taps, out, count, c);
 }

@@ -768,8 +768,8 @@ std::string withoutLines(const std::string &text, const std::vector<std::string>
 
 const std::vector<KnownFinding> KNOWN_FINDINGS = {
     {"QRVPicture", "EmbededMaskQRV(swap as boolean) as picture\": host rule broken: ",
-     "on a host without unlockPictureDescription, after the other members ran, EmbededMaskQRV locks an object "
-     "that is not a picture (not seen when it runs alone)"},
+     "on a host without unlockPictureDescription, after the other members ran, the picture EmbededMaskQRV is "
+     "called on is gone once its getter returns, and its setter locks the dead picture (not seen alone)"},
     {"QRVPicture", "PictureDescription on an object that is not a picture",
      "the same, in the final audit"},
 };
