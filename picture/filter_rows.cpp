@@ -374,3 +374,59 @@ void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t c
 {
     convolveRowWith(cpuHasAvx2() ? kWholeRowsAvx2 : kWholeRows, taps, out, count, c);
 }
+
+namespace {
+
+// The rule of a row of either pass, plain or fast.
+typedef void (*RowRule)(const unsigned char *const *, unsigned char *, int32_t, const ConvolutionRule &);
+
+// Row y of the source through the row pass into `out`, its row of the buffer.
+void rowPassRow(RowRule rule, const PixelRows &src, int32_t y, unsigned char *out, const ConvolutionRule &c)
+{
+    const int32_t first = c.h, last = src.width - 2 * c.h;
+    if (first > last)
+        return;
+    const unsigned char *row = pixelRow(src, y) + (ptrdiff_t)(first - c.h) * 4;
+    const unsigned char *taps[CONVOLUTION_TAPS];
+    for (int32_t k = 0; k < c.n; ++k)
+        taps[k] = row + (ptrdiff_t)k * 4;
+    rule(taps, out + (size_t)first * 4, last - first + 1, c);
+}
+
+// Row y of the destination through the column pass: tap k is buffer row y - h + k, kept
+// in row (y - h + k) mod rowsKept.
+void columnPassRow(RowRule rule, const unsigned char *buffer, int32_t rowsKept, const PixelRows &dst, int32_t y,
+                   const ConvolutionRule &c)
+{
+    const size_t bufferStride = (size_t)dst.width * 4;
+    const unsigned char *taps[CONVOLUTION_TAPS];
+    for (int32_t k = 0; k < c.n; ++k)
+        taps[k] = buffer + (size_t)((y - c.h + k) % rowsKept) * bufferStride;
+    rule(taps, pixelRow(dst, y), dst.width, c);
+}
+
+}
+
+void convolvePicturePlain(const PixelRows &src, unsigned char *buffer, const PixelRows &dst,
+                          const ConvolutionRule &rows, const ConvolutionRule &columns)
+{
+    for (int32_t y = 0; y < src.height; ++y)
+        rowPassRow(convolveRowPlain, src, y, buffer + (size_t)y * src.width * 4, rows);
+    for (int32_t y = columns.h; y <= dst.height - 2 * columns.h; ++y)
+        columnPassRow(convolveRowPlain, buffer, dst.height, dst, y, columns);
+}
+
+// Each buffer row is made just before the column pass first needs it, so that the n rows
+// in use stay in the cache; the columns the row pass does not compute keep their zero fill
+// in every kept row, and the rows no computed row reads are not made at all.
+void convolvePicture(const PixelRows &src, unsigned char *buffer, const PixelRows &dst, const ConvolutionRule &rows,
+                     const ConvolutionRule &columns)
+{
+    const int32_t n = rows.n, h = rows.h;
+    int32_t made = 0;  // buffer rows made so far
+    for (int32_t y = h; y <= dst.height - 2 * h; ++y) {
+        for (; made <= y - h + n - 1; ++made)
+            rowPassRow(convolveRow, src, made, buffer + (size_t)(made % n) * src.width * 4, rows);
+        columnPassRow(convolveRow, buffer, n, dst, y, columns);
+    }
+}
