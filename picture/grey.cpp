@@ -1,5 +1,6 @@
 // The sepia and tint rules on a row, plain, SSE2 and (tint) AVX2 (see grey.h).
 #include "picture/grey.h"
+#include "picture/cpu.h"
 #include "picture/numeric.h"
 
 #include <emmintrin.h>
@@ -203,12 +204,7 @@ __attribute__((target("avx2"))) void tintRowAVX2(const unsigned char *s, unsigne
 
 void tintRow(const unsigned char *s, unsigned char *t, int32_t width, const double grey[3], const double tint[3])
 {
-    static int avx2 = -1;
-    if (avx2 < 0) {
-        __builtin_cpu_init();
-        avx2 = __builtin_cpu_supports("avx2") ? 1 : 0;
-    }
-    if (avx2)
+    if (cpuHasAvx2())
         tintRowAVX2(s, t, width, grey, tint);
     else
         tintRowSSE2(s, t, width, grey, tint);
