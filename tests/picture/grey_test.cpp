@@ -58,7 +58,7 @@ TEST(TintRows, FastRowsGiveThePlainTwinsWords)
             grey[c] = ((base[0] >> (16 - 8 * c)) & 0xFF) / 255.0;
             tint[c] = ((base[1] >> (16 - 8 * c)) & 0xFF) / 255.0;
         }
-        for (int32_t width : {0, 1, 3, 4, 7, 64, 257}) {
+        for (int32_t width : {0, 1, 3, 4, 7, 8, 13, 64, 257}) {
             SCOPED_TRACE(testing::Message() << std::hex << base[0] << " " << base[1] << std::dec << " width " << width);
             std::vector<uint32_t> row(size_t(width) + 1);
             for (auto &w : row)
