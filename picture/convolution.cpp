@@ -41,33 +41,6 @@ struct ConvolutionRun {
     ConvolutionRule rows, columns;
 };
 
-// Both passes row by row: each row of the buffer is made by the row pass just before the
-// column pass first needs it, so that the n rows in use stay in the cache. Row y of the
-// buffer is kept in the buffer's row y mod n; the columns the row pass does not compute
-// keep their zero fill there, and the rows no computed row reads are not made at all.
-void convolvePicture(const PixelRows &src, unsigned char *buffer, const PixelRows &dst, const ConvolutionRun &c)
-{
-    const int32_t n = c.rows.n, h = c.rows.h;
-    const int32_t first = h, last = src.width - 2 * h;  // columns of the row pass
-    const size_t bufferStride = (size_t)src.width * 4;
-    int32_t made = 0;  // buffer rows made so far
-    const unsigned char *taps[TAPS];
-    for (int32_t y = h; y <= dst.height - 2 * h; ++y) {
-        for (; made <= y - h + n - 1; ++made) {
-            if (first > last)
-                continue;
-            const unsigned char *row = pixelRow(src, made) + (ptrdiff_t)(first - h) * 4;
-            for (int32_t k = 0; k < n; ++k)
-                taps[k] = row + (ptrdiff_t)k * 4;
-            convolveRow(taps, buffer + (size_t)(made % n) * bufferStride + (size_t)first * 4, last - first + 1,
-                        c.rows);
-        }
-        for (int32_t k = 0; k < n; ++k)
-            taps[k] = buffer + (size_t)((y - h + k) % n) * bufferStride;
-        convolveRow(taps, pixelRow(dst, y), dst.width, c.columns);
-    }
-}
-
 bool convolutionWork(void *context, const PixelRows &src, const PixelRows &dst)
 {
     const ConvolutionRun &c = *static_cast<const ConvolutionRun *>(context);
@@ -77,7 +50,7 @@ bool convolutionWork(void *context, const PixelRows &src, const PixelRows &dst)
     HGLOBAL buffer = GlobalAlloc(GPTR, (SIZE_T)bytes);
     if (!buffer)
         return false;
-    convolvePicture(src, static_cast<unsigned char *>(buffer), dst, c);  // a fixed block is its address
+    convolvePicture(src, static_cast<unsigned char *>(buffer), dst, c.rows, c.columns);  // a fixed block is its address
     GlobalFree(buffer);
     return true;
 }

@@ -3,25 +3,12 @@
 #ifndef QRV_PICTURE_FILTER_COMMON_H
 #define QRV_PICTURE_FILTER_COMMON_H
 
+#include "picture/filter_rows.h"
 #include "picture/numeric.h"
 #include "picture/picture.h"
 
 #include <stddef.h>
 #include <stdint.h>
-
-// Rows of 32-bit pixels (blue, green, red, fourth byte) from the top row down: row y
-// starts at top - y * stride, as in a bottom-up DIB.
-struct PixelRows {
-    unsigned char *top;
-    int32_t stride;
-    int32_t width;
-    int32_t height;
-};
-
-static inline unsigned char *pixelRow(const PixelRows &p, int32_t y)
-{
-    return p.top - (ptrdiff_t)y * p.stride;
-}
 
 // The pixels a filter works on: x0 <= x < x1 and y0 <= y < y1, always inside the picture.
 struct FilterRegion {

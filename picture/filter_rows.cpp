@@ -2,6 +2,7 @@
 // filter_rows.h).
 #include "picture/filter_rows.h"
 
+#include "picture/cpu.h"
 #include "picture/numeric.h"
 
 #include <immintrin.h>
@@ -346,13 +347,6 @@ const WholeRow kWholeRowsAvx2[CONVOLUTION_TAPS + 1] = {
     convolveWholeAvx2<14>, convolveWholeAvx2<15>, convolveWholeAvx2<16>, convolveWholeAvx2<17>,
     convolveWholeAvx2<18>, convolveWholeAvx2<19>, convolveWholeAvx2<20>};
 
-// The processor and the system both support AVX2 (asked once).
-bool haveAvx2()
-{
-    static const int answer = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") ? 1 : 0);
-    return answer != 0;
-}
-
 // A row by the exact way of `rows`, or by the products; the pixels the vector steps leave
 // by the plain rule.
 void convolveRowWith(const WholeRow *rows, const unsigned char *const *taps, unsigned char *out, int32_t count,
@@ -378,5 +372,61 @@ void convolveRowSse2(const unsigned char *const *taps, unsigned char *out, int32
 
 void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
 {
-    convolveRowWith(haveAvx2() ? kWholeRowsAvx2 : kWholeRows, taps, out, count, c);
+    convolveRowWith(cpuHasAvx2() ? kWholeRowsAvx2 : kWholeRows, taps, out, count, c);
+}
+
+namespace {
+
+// The rule of a row of either pass, plain or fast.
+typedef void (*RowRule)(const unsigned char *const *, unsigned char *, int32_t, const ConvolutionRule &);
+
+// Row y of the source through the row pass into `out`, its row of the buffer.
+void rowPassRow(RowRule rule, const PixelRows &src, int32_t y, unsigned char *out, const ConvolutionRule &c)
+{
+    const int32_t first = c.h, last = src.width - 2 * c.h;
+    if (first > last)
+        return;
+    const unsigned char *row = pixelRow(src, y) + (ptrdiff_t)(first - c.h) * 4;
+    const unsigned char *taps[CONVOLUTION_TAPS];
+    for (int32_t k = 0; k < c.n; ++k)
+        taps[k] = row + (ptrdiff_t)k * 4;
+    rule(taps, out + (size_t)first * 4, last - first + 1, c);
+}
+
+// Row y of the destination through the column pass: tap k is buffer row y - h + k, kept
+// in row (y - h + k) mod rowsKept.
+void columnPassRow(RowRule rule, const unsigned char *buffer, int32_t rowsKept, const PixelRows &dst, int32_t y,
+                   const ConvolutionRule &c)
+{
+    const size_t bufferStride = (size_t)dst.width * 4;
+    const unsigned char *taps[CONVOLUTION_TAPS];
+    for (int32_t k = 0; k < c.n; ++k)
+        taps[k] = buffer + (size_t)((y - c.h + k) % rowsKept) * bufferStride;
+    rule(taps, pixelRow(dst, y), dst.width, c);
+}
+
+}
+
+void convolvePicturePlain(const PixelRows &src, unsigned char *buffer, const PixelRows &dst,
+                          const ConvolutionRule &rows, const ConvolutionRule &columns)
+{
+    for (int32_t y = 0; y < src.height; ++y)
+        rowPassRow(convolveRowPlain, src, y, buffer + (size_t)y * src.width * 4, rows);
+    for (int32_t y = columns.h; y <= dst.height - 2 * columns.h; ++y)
+        columnPassRow(convolveRowPlain, buffer, dst.height, dst, y, columns);
+}
+
+// Each buffer row is made just before the column pass first needs it, so that the n rows
+// in use stay in the cache; the columns the row pass does not compute keep their zero fill
+// in every kept row, and the rows no computed row reads are not made at all.
+void convolvePicture(const PixelRows &src, unsigned char *buffer, const PixelRows &dst, const ConvolutionRule &rows,
+                     const ConvolutionRule &columns)
+{
+    const int32_t n = rows.n, h = rows.h;
+    int32_t made = 0;  // buffer rows made so far
+    for (int32_t y = h; y <= dst.height - 2 * h; ++y) {
+        for (; made <= y - h + n - 1; ++made)
+            rowPassRow(convolveRow, src, made, buffer + (size_t)(made % n) * src.width * 4, rows);
+        columnPassRow(convolveRow, buffer, n, dst, y, columns);
+    }
 }

@@ -9,6 +9,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// Rows of 32-bit pixels (blue, green, red, fourth byte) from the top row down: row y
+// starts at top - y * stride, as in a bottom-up DIB.
+struct PixelRows {
+    unsigned char *top;
+    int32_t stride;
+    int32_t width;
+    int32_t height;
+};
+
+static inline unsigned char *pixelRow(const PixelRows &p, int32_t y)
+{
+    return p.top - (ptrdiff_t)y * p.stride;
+}
+
 // ---- Kernel filter -----------------------------------------------------------------------
 
 // One kernel entry that takes part in the sum: where its pixel lies from the computed one,
@@ -75,5 +89,15 @@ void convolveRowPlain(const unsigned char *const *taps, unsigned char *out, int3
 // convolveRow takes AVX2 where the processor has it and SSE2 (convolveRowSse2) elsewhere.
 void convolveRowSse2(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c);
 void convolveRow(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c);
+
+// Both passes over a picture (n and h those of both rules): the row pass computes columns
+// h to W - 2h of every row into the buffer (W x H pixels, rows from the top, zero-filled),
+// the column pass rows h to H - 2h of the destination from it. The plain twin makes the
+// whole buffer and then the destination; the fast one goes row by row, keeping buffer row
+// y in the buffer's row y mod n, so that it reads and writes only the first n rows.
+void convolvePicturePlain(const PixelRows &src, unsigned char *buffer, const PixelRows &dst,
+                          const ConvolutionRule &rows, const ConvolutionRule &columns);
+void convolvePicture(const PixelRows &src, unsigned char *buffer, const PixelRows &dst, const ConvolutionRule &rows,
+                     const ConvolutionRule &columns);
 
 #endif

@@ -40,14 +40,14 @@ namespace {
 void mapRows(const unsigned char *sourceTop, int32_t sourceStride, unsigned char *targetTop, int32_t targetStride,
              int32_t width, int32_t height, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
-    uint16_t *pairs = (int64_t)width * height >= 1 << 18 ? (uint16_t *)malloc(65536 * sizeof *pairs) : 0;
+    PairTables *pairs = (int64_t)width * height >= 1 << 18 ? (PairTables *)malloc(sizeof *pairs) : 0;
     if (pairs)
-        makePairTable(pairs, green, blue);
+        makePairTables(pairs, red, green, blue);
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char *from = sourceTop - (ptrdiff_t)y * sourceStride;
         unsigned char *to = targetTop - (ptrdiff_t)y * targetStride;
         if (pairs)
-            mapRowPairs(from, to, width, red, pairs);
+            mapRowPairs(from, to, width, pairs);
         else
             mapRow(from, to, width, red, green, blue);
     }

@@ -1,5 +1,6 @@
 // The sepia and tint rules on a row, plain, SSE2 and (tint) AVX2 (see grey.h).
 #include "picture/grey.h"
+#include "picture/cpu.h"
 #include "picture/numeric.h"
 
 #include <emmintrin.h>
@@ -179,36 +180,44 @@ void tintRowSSE2(const unsigned char *s, unsigned char *t, int32_t width, const 
     tintRowPlain(s + 4 * x, t + 4 * x, width - x, grey, tint);
 }
 
-// Four pixels a step in 256-bit registers, with the very operations of the other twins:
+// Eight pixels a step in 256-bit registers, with the very operations of the other twins:
 // only AVX2 is enabled here, not FMA, so no multiply and add can be fused.
 __attribute__((target("avx2"))) void tintRowAVX2(const unsigned char *s, unsigned char *t, int32_t width,
                                                  const double grey[3], const double tint[3])
 {
     const __m256d gr = _mm256_set1_pd(grey[0]), gg = _mm256_set1_pd(grey[1]), gb = _mm256_set1_pd(grey[2]);
     const __m256d tr = _mm256_set1_pd(tint[0]), tg = _mm256_set1_pd(tint[1]), tb = _mm256_set1_pd(tint[2]);
-    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
     int32_t x = 0;
-    for (; x + 4 <= width; x += 4) {
-        __m128i p = _mm_loadu_si128((const __m128i *)(s + 4 * x));
-        __m256d b = _mm256_cvtepi32_pd(_mm_and_si128(p, byte));
-        __m256d g = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(p, 8), byte));
-        __m256d r = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(p, 16), byte));
-        __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g, gg), _mm256_mul_pd(r, gr)), _mm256_mul_pd(b, gb));
-        __m128i blue = _mm256_cvttpd_epi32(_mm256_mul_pd(u, tb)), green = _mm256_cvttpd_epi32(_mm256_mul_pd(u, tg));
-        __m128i red = _mm256_cvttpd_epi32(_mm256_mul_pd(u, tr));
-        _mm_storeu_si128((__m128i *)(t + 4 * x), tintPixels(blue, green, red));
+    for (; x + 8 <= width; x += 8) {
+        __m256i p = _mm256_loadu_si256((const __m256i *)(s + 4 * x));
+        __m256i b = _mm256_and_si256(p, byte), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
+        __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
+        __m256d u[2];
+        for (int h = 0; h < 2; ++h) {
+            __m256d bh = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
+            __m256d gh = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(g, 1) : _mm256_castsi256_si128(g));
+            __m256d rh = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(r, 1) : _mm256_castsi256_si128(r));
+            u[h] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(gh, gg), _mm256_mul_pd(rh, gr)), _mm256_mul_pd(bh, gb));
+        }
+        // u x tint truncated (0...765, exact in 32 bits), then at most 255
+        __m256i channel[3];
+        const __m256d factor[3] = {tb, tg, tr};
+        for (int c = 0; c < 3; ++c) {
+            __m256i v = _mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_mul_pd(u[0], factor[c])));
+            v = _mm256_inserti128_si256(v, _mm256_cvttpd_epi32(_mm256_mul_pd(u[1], factor[c])), 1);
+            channel[c] = _mm256_min_epi32(v, byte);
+        }
+        __m256i out = _mm256_or_si256(channel[0], _mm256_or_si256(_mm256_slli_epi32(channel[1], 8),
+                                                                   _mm256_slli_epi32(channel[2], 16)));
+        _mm256_storeu_si256((__m256i *)(t + 4 * x), out);
     }
-    tintRowPlain(s + 4 * x, t + 4 * x, width - x, grey, tint);
+    tintRowSSE2(s + 4 * x, t + 4 * x, width - x, grey, tint);
 }
 
 void tintRow(const unsigned char *s, unsigned char *t, int32_t width, const double grey[3], const double tint[3])
 {
-    static int avx2 = -1;
-    if (avx2 < 0) {
-        __builtin_cpu_init();
-        avx2 = __builtin_cpu_supports("avx2") ? 1 : 0;
-    }
-    if (avx2)
+    if (cpuHasAvx2())
         tintRowAVX2(s, t, width, grey, tint);
     else
         tintRowSSE2(s, t, width, grey, tint);

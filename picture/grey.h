@@ -32,8 +32,8 @@ void sepiaRow(const unsigned char *from, unsigned char *to, int32_t width, const
 // TintPictureQRV's rule on one row: u = green x grey[1] + red x grey[0] + blue x grey[2]
 // (summed in that order, in double precision), then each output channel u x tint[c]
 // saturated into a byte and truncated, fourth byte 0. [0] red, [1] green, [2] blue; every
-// weight and tint lies in 0...1. The fast routine runs the AVX2 form (four pixels a
-// vector) where the processor has AVX2, the SSE2 one (two) elsewhere, both with the same
+// weight and tint lies in 0...1. The fast routine runs the AVX2 form (eight pixels a
+// step) where the processor has AVX2, the SSE2 one (two) elsewhere, both with the same
 // operations in the same order.
 void tintRowPlain(const unsigned char *from, unsigned char *to, int32_t width, const double grey[3],
                   const double tint[3]);

@@ -39,20 +39,23 @@ void mapRow(const unsigned char *from, unsigned char *to, int32_t width, const u
     mapRowPlain(from, to, width - x, red, green, blue);
 }
 
-void makePairTable(uint16_t *pairs, const uint8_t *green, const uint8_t *blue)
+void makePairTables(PairTables *t, const uint8_t *red, const uint8_t *green, const uint8_t *blue)
 {
     for (int32_t g = 0; g < 256; ++g)
         for (int32_t b = 0; b < 256; ++b)
-            pairs[g << 8 | b] = (uint16_t)(green[g] << 8 | blue[b]);
+            t->blueGreen[g << 8 | b] = (uint16_t)(green[g] << 8 | blue[b]);
+    for (int32_t r = 0; r < 256; ++r)
+        t->red[r] = (uint32_t)red[r] << 16;
 }
 
-void mapRowPairs(const unsigned char *from, unsigned char *to, int32_t width, const uint8_t *red,
-                 const uint16_t *pairs)
+// The low half of each pixel read as one 16-bit index and its red byte on its own: the
+// loop is bound by the number of its operations, and this form has the fewest.
+void mapRowPairs(const unsigned char *from, unsigned char *to, int32_t width, const PairTables *t)
 {
-    const uint32_t *in = (const uint32_t *)from;  // pixel rows are whole, aligned words
-    uint32_t *out = (uint32_t *)to;
-    for (int32_t x = 0; x < width; ++x) {
-        uint32_t p = in[x];
-        out[x] = (uint32_t)red[(p >> 16) & 0xFF] << 16 | pairs[p & 0xFFFF];
+    uint32_t *out = (uint32_t *)to;  // pixel rows are whole, aligned words
+    for (int32_t x = 0; x < width; ++x, from += 4) {
+        uint16_t low;
+        memcpy(&low, from, 2);
+        out[x] = t->blueGreen[low] | t->red[from[2]];
     }
 }

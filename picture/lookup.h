@@ -13,10 +13,13 @@ void mapRowPlain(const unsigned char *from, unsigned char *to, int32_t width, co
 void mapRow(const unsigned char *from, unsigned char *to, int32_t width, const uint8_t *red, const uint8_t *green,
             const uint8_t *blue);
 
-// The same through a table of green and blue together (see makePairTable), for rows long
-// enough to pay for the table: two lookups a pixel instead of three.
-void makePairTable(uint16_t *pairs, const uint8_t *green, const uint8_t *blue);  // 65536 entries
-void mapRowPairs(const unsigned char *from, unsigned char *to, int32_t width, const uint8_t *red,
-                 const uint16_t *pairs);
+// The same through a table of green and blue together, for rows long enough to pay for
+// the table: two look-ups a pixel instead of three. Red is kept in place (red << 16).
+struct PairTables {
+    uint16_t blueGreen[65536];  // entry green << 8 | blue: green[green] << 8 | blue[blue]
+    uint32_t red[256];
+};
+void makePairTables(PairTables *t, const uint8_t *red, const uint8_t *green, const uint8_t *blue);
+void mapRowPairs(const unsigned char *from, unsigned char *to, int32_t width, const PairTables *t);
 
 #endif

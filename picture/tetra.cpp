@@ -1,13 +1,16 @@
 // Tetrahedral interpolation, plain and branch-free (see tetra.h).
 #include "picture/tetra.h"
+#include "picture/cpu.h"
 #include "picture/numeric.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <string.h>
 
 enum { LUT_POINTS = 18 };
 
 namespace {
+
+enum { KINDS = 18 };  // value mod 17, and 255
 
 void lutAxis(LutAxis &a, int32_t stride, int32_t place)
 {
@@ -17,7 +20,7 @@ void lutAxis(LutAxis &a, int32_t stride, int32_t place)
         a.base[v] = i * stride;
         a.step[v] = (j - i) * stride;
         a.fraction[v] = (double)(v % 17) / 17.0;
-        a.remainder[v] = v % 17 * place;
+        a.kindAndBase[v] = (v == 255 ? 17 : v % 17) * place << 16 | a.base[v];
     }
 }
 
@@ -47,18 +50,48 @@ int orderOf(int mr, int mg, int mb)
     return hi | mid << 2 | lo << 4;
 }
 
+// The corners of every three kinds, worked out on first use from a value of each kind.
+struct LutCorners {
+    LutCorner at[KINDS * KINDS * KINDS];
+    LutCorners()
+    {
+        LutAxis axes[3];
+        lutAxis(axes[0], LUT_POINTS * LUT_POINTS * 3, 0);
+        lutAxis(axes[1], LUT_POINTS * 3, 0);
+        lutAxis(axes[2], 3, 0);
+        for (int kr = 0; kr < KINDS; ++kr)
+            for (int kg = 0; kg < KINDS; ++kg)
+                for (int kb = 0; kb < KINDS; ++kb) {
+                    const int value[3] = {kr == 17 ? 255 : kr, kg == 17 ? 255 : kg, kb == 17 ? 255 : kb};
+                    double f[3];
+                    int32_t step[3];
+                    for (int c = 0; c < 3; ++c) {
+                        f[c] = axes[c].fraction[value[c]];
+                        step[c] = axes[c].step[value[c]];
+                    }
+                    int order = orderOf(value[0] % 17, value[1] % 17, value[2] % 17);
+                    int hi = order & 3, mid = (order >> 2) & 3, lo = order >> 4;
+                    LutCorner &k = at[(kr * KINDS + kg) * KINDS + kb];
+                    k.weight[0] = 1 - f[hi], k.weight[1] = f[hi] - f[mid], k.weight[2] = f[mid] - f[lo];
+                    k.weight[3] = f[lo];
+                    k.offset[0] = 0;
+                    k.offset[1] = (int16_t)step[hi];
+                    k.offset[2] = (int16_t)(step[hi] + step[mid]);
+                    k.offset[3] = (int16_t)(step[0] + step[1] + step[2]);  // P111
+                }
+    }
+};
+
 }
 
 void prepareLutGrid(LutGrid *grid, const double *table)
 {
+    static const LutCorners corners;
     grid->table = table;
-    lutAxis(grid->red, LUT_POINTS * LUT_POINTS * 3, 17 * 17);
-    lutAxis(grid->green, LUT_POINTS * 3, 17);
+    lutAxis(grid->red, LUT_POINTS * LUT_POINTS * 3, KINDS * KINDS);
+    lutAxis(grid->green, LUT_POINTS * 3, KINDS);
     lutAxis(grid->blue, 3, 1);
-    for (int mr = 0; mr < 17; ++mr)
-        for (int mg = 0; mg < 17; ++mg)
-            for (int mb = 0; mb < 17; ++mb)
-                grid->order[(mr * 17 + mg) * 17 + mb] = (uint8_t)orderOf(mr, mg, mb);
+    grid->corners = corners.at;
 }
 
 void lutRowPlain(const LutGrid *grid, const unsigned char *s, unsigned char *d, int32_t width)
@@ -105,21 +138,60 @@ void lutRowPlain(const LutGrid *grid, const unsigned char *s, unsigned char *d, 
     }
 }
 
-void lutRow(const LutGrid *grid, const unsigned char *s, unsigned char *d, int32_t width)
+namespace {
+
+// The corners of the pixel at s: the tetrahedron of its three kinds, from corner 0.
+inline __attribute__((always_inline)) const LutCorner &cornerOf(const LutGrid *grid, const unsigned char *s,
+                                                                 const double *&p0)
 {
-    const double *t = grid->table;
-    const LutAxis &red = grid->red, &green = grid->green, &blue = grid->blue;
+    uint32_t spot = (uint32_t)(grid->red.kindAndBase[s[2]] + grid->green.kindAndBase[s[1]] + grid->blue.kindAndBase[s[0]]);
+    p0 = grid->table + (spot & 0xFFFF);
+    return grid->corners[spot >> 16];
+}
+
+// With AVX2: red, green and blue (and the next entry, unused) side by side, summed in the
+// plain twin's order, clamped as saturateByteDouble does (max gives 0 for NaN, min 255
+// from 255 up) and truncated. The fourth entry read lies inside the table, as every
+// corner is a point 15 or lower.
+__attribute__((target("avx2"))) inline __m128i lutChannelsAvx2(const LutGrid *grid, const unsigned char *s)
+{
+    const double *p0;
+    const LutCorner &k = cornerOf(grid, s, p0);
+    __m256d sum = _mm256_mul_pd(_mm256_broadcast_sd(&k.weight[0]), _mm256_loadu_pd(p0));
+#pragma GCC unroll 3
+    for (int i = 1; i < 4; ++i)
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_broadcast_sd(&k.weight[i]), _mm256_loadu_pd(p0 + k.offset[i])));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sum, _mm256_setzero_pd()), _mm256_set1_pd(255.0)));
+}
+
+// Two pixels a step: their channels (red first) packed to bytes and turned into blue,
+// green, red, 0.
+__attribute__((target("avx2"))) void lutRowAvx2(const LutGrid *grid, const unsigned char *s, unsigned char *d,
+                                                int32_t width)
+{
+    const __m128i turn = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    int32_t x = 0;
+    for (; x + 2 <= width; x += 2, s += 8, d += 8) {
+        __m128i pair = _mm_packs_epi32(lutChannelsAvx2(grid, s), lutChannelsAvx2(grid, s + 4));
+        _mm_storel_epi64((__m128i *)d, _mm_shuffle_epi8(_mm_packus_epi16(pair, pair), turn));
+    }
+    if (x < width) {
+        __m128i one = lutChannelsAvx2(grid, s);
+        one = _mm_shuffle_epi8(_mm_packus_epi16(_mm_packs_epi32(one, one), one), turn);
+        uint32_t word = (uint32_t)_mm_cvtsi128_si32(one);
+        memcpy(d, &word, 4);
+    }
+}
+
+}
+
+void lutRowSse2(const LutGrid *grid, const unsigned char *s, unsigned char *d, int32_t width)
+{
     for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-        unsigned vb = s[0], vg = s[1], vr = s[2];
-        double f[3] = {red.fraction[vr], green.fraction[vg], blue.fraction[vb]};
-        int32_t step[3] = {red.step[vr], green.step[vg], blue.step[vb]};
-        const double *p0 = t + red.base[vr] + green.base[vg] + blue.base[vb];
-        const double *p3 = p0 + step[0] + step[1] + step[2];  // P111
-        unsigned order = grid->order[red.remainder[vr] + green.remainder[vg] + blue.remainder[vb]];
-        unsigned hi = order & 3, mid = (order >> 2) & 3, lo = order >> 4;
-        // The same weights and corners as the plain twin's case for this order.
-        double w0 = 1 - f[hi], w1 = f[hi] - f[mid], w2 = f[mid] - f[lo], w3 = f[lo];
-        const double *p1 = p0 + step[hi], *p2 = p0 + step[hi] + step[mid];
+        const double *p0;
+        const LutCorner &k = cornerOf(grid, s, p0);
+        const double *p1 = p0 + k.offset[1], *p2 = p0 + k.offset[2], *p3 = p0 + k.offset[3];
+        const double w0 = k.weight[0], w1 = k.weight[1], w2 = k.weight[2], w3 = k.weight[3];
         // Red and green side by side, summed in the plain twin's order; then clamped as
         // saturateByteDouble does (max gives 0 for NaN, min 255 from 255 up) and truncated.
         __m128d rg = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(w0), _mm_loadu_pd(p0)),
@@ -132,4 +204,12 @@ void lutRow(const LutGrid *grid, const unsigned char *s, unsigned char *d, int32
         uint32_t word = r << 16 | g << 8 | b;
         memcpy(d, &word, 4);
     }
+}
+
+void lutRow(const LutGrid *grid, const unsigned char *s, unsigned char *d, int32_t width)
+{
+    if (cpuHasAvx2())
+        lutRowAvx2(grid, s, d, width);
+    else
+        lutRowSse2(grid, s, d, width);
 }

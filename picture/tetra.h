@@ -13,25 +13,38 @@
 
 // Where a channel value lies on one axis of the grid: the table offset of its lower grid
 // point (value div 17), the step to the next one (none from point 15, the last one read)
-// and the fraction between them.
+// and the fraction between them; and for the fast routines, the value's kind on this axis
+// (value mod 17, or 17 for 255, which has no step) times the axis's place in the corners,
+// in the upper 16 bits, with the base in the lower ones: the three axes' sum holds the
+// index of the corners and the table offset of corner 0 (at most 5831 and 15435).
 struct LutAxis {
     int32_t base[256];
     int32_t step[256];
     double fraction[256];
-    int32_t remainder[256];  // (value mod 17) times the axis's place in LutGrid::order
+    int32_t kindAndBase[256];
 };
 
-// What a run works out once: the three axes, and for every three remainders (value mod 17
-// of red, green, blue) the order of the channels' fractions, largest first, two bits each.
+// What a pixel's tetrahedron is, given the kinds of its three values: the four weights
+// (1 - f1, f1 - f2, f2 - f3, f3 for the fractions largest first, as the plain twin forms
+// them) and where its corners 1 to 3 lie from corner 0 in the table, in doubles.
+struct LutCorner {
+    double weight[4];
+    int16_t offset[4];  // offset[0] is 0; at most 1029
+};
+
+// What a run works out once: the three axes, and the corners of every three kinds (red
+// kind x 324 + green kind x 18 + blue kind), which are the same for every table.
 struct LutGrid {
     const double *table;
     LutAxis red, green, blue;
-    uint8_t order[17 * 17 * 17];
+    const LutCorner *corners;
 };
 
 void prepareLutGrid(LutGrid *grid, const double *table);
 
 void lutRowPlain(const LutGrid *grid, const unsigned char *from, unsigned char *to, int32_t width);
+// lutRow takes AVX2 where the processor has it and SSE2 (lutRowSse2) elsewhere.
+void lutRowSse2(const LutGrid *grid, const unsigned char *from, unsigned char *to, int32_t width);
 void lutRow(const LutGrid *grid, const unsigned char *from, unsigned char *to, int32_t width);
 
 #endif

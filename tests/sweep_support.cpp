@@ -766,13 +766,9 @@ std::string withoutLines(const std::string &text, const std::vector<std::string>
     return out;
 }
 
-const std::vector<KnownFinding> KNOWN_FINDINGS = {
-    {"QRVPicture", "EmbededMaskQRV(swap as boolean) as picture\": host rule broken: ",
-     "on a host without unlockPictureDescription, after the other members ran, EmbededMaskQRV locks an object "
-     "that is not a picture (not seen when it runs alone)"},
-    {"QRVPicture", "PictureDescription on an object that is not a picture",
-     "the same, in the final audit"},
-};
+// Empty while every finding is mended: a fault that cannot be mended at once goes here,
+// as {plug-in, text of its failure lines, what it is}, until it is.
+const std::vector<KnownFinding> KNOWN_FINDINGS = {};
 
 std::string withoutKnownFindings(const std::string &plugin, const std::string &text, size_t *known)
 {

@@ -182,4 +182,31 @@ TEST(FilterRows, ConvolutionKnowsWhichSumsAreExact)
     }
 }
 
+// Both passes over whole pictures of odd sizes, the fused rows against the plain two
+// passes: the destination's unwritten rows and fourth bytes (random here) must stay too.
+TEST(FilterRows, FusedPassesGiveThePlainPicture)
+{
+    static const Size kPictures[] = {{1, 1, 0}, {2, 9, 1}, {5, 5, 0}, {9, 6, 2}, {17, 23, 1}, {40, 3, 0}, {33, 61, 3}};
+    std::mt19937 random(41);
+    for (const Size &size : kPictures)
+        for (int trial = 0; trial < 12; ++trial) {
+            int32_t n = trial < 2 ? 2 + trial : 2 + random() % (CONVOLUTION_TAPS - 1);
+            SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << n << " taps");
+            uint32_t channels = random() % 8;
+            const bool channel[3] = {(channels & 1) != 0, (channels & 2) != 0, (channels & 4) != 0};
+            std::vector<double> hor = randomCoefficients(n, trial % 3 == 0 ? 2 : 0, random);
+            std::vector<double> ver = randomCoefficients(n, trial % 4 == 1 ? 2 : 0, random);
+            ConvolutionRule rows, columns;
+            makeConvolutionRule(rows, hor.data(), n, channel);
+            makeConvolutionRule(columns, ver.data(), n, channel);
+            Picture source(size.width, size.height, size.pad, random);
+            Picture plain(size.width, size.height, size.pad, random), fast = plain;
+            auto rowsOf = [](Picture &p) { return PixelRows{p.row(0), (int32_t)p.stride, p.width, p.height}; };
+            std::vector<unsigned char> buffer(size_t(size.width) * size.height * 4, 0), fused = buffer;
+            convolvePicturePlain(rowsOf(source), buffer.data(), rowsOf(plain), rows, columns);
+            convolvePicture(rowsOf(source), fused.data(), rowsOf(fast), rows, columns);
+            ASSERT_EQ(plain.bytes, fast.bytes);
+        }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // and past them up to the 32-bit limit, and offsets that clamp either way, on both sides
 // of the 16-bit path's bound; tint in both its SSE2 and (where present) AVX2 forms.
 #include "picture/grey.h"
+#include "picture/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(TintRows, FastRowsGiveThePlainTwinsWords)
             grey[c] = ((base[0] >> (16 - 8 * c)) & 0xFF) / 255.0;
             tint[c] = ((base[1] >> (16 - 8 * c)) & 0xFF) / 255.0;
         }
-        for (int32_t width : {0, 1, 3, 4, 7, 64, 257}) {
+        for (int32_t width : {0, 1, 3, 4, 7, 8, 13, 64, 257}) {
             SCOPED_TRACE(testing::Message() << std::hex << base[0] << " " << base[1] << std::dec << " width " << width);
             std::vector<uint32_t> row(size_t(width) + 1);
             for (auto &w : row)
@@ -70,7 +71,7 @@ TEST(TintRows, FastRowsGiveThePlainTwinsWords)
             std::vector<uint32_t> sse2 = plain, avx2 = plain;
             tintRowSSE2(bytes(row), bytes(sse2), width, grey, tint);
             EXPECT_EQ(plain, sse2);
-            if (__builtin_cpu_supports("avx2")) {
+            if (cpuHasAvx2()) {
                 tintRowAVX2(bytes(row), bytes(avx2), width, grey, tint);
                 EXPECT_EQ(plain, avx2);
             }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -16,8 +17,8 @@ TEST(ChannelTables, FastRowsGiveThePlainTwinsWords)
         green[v] = (uint8_t)random();
         blue[v] = (uint8_t)random();
     }
-    std::vector<uint16_t> pairs(65536);
-    makePairTable(pairs.data(), green, blue);
+    auto pairs = std::make_unique<PairTables>();
+    makePairTables(pairs.get(), red, green, blue);
     for (int32_t width : {0, 1, 2, 3, 5, 16, 17, 255}) {
         SCOPED_TRACE(width);
         std::vector<uint32_t> row(size_t(width) + 1);
@@ -27,7 +28,7 @@ TEST(ChannelTables, FastRowsGiveThePlainTwinsWords)
         auto bytes = [](std::vector<uint32_t> &v) { return reinterpret_cast<unsigned char *>(v.data() + 1); };
         mapRowPlain(bytes(row), bytes(plain), width, red, green, blue);
         mapRow(bytes(row), bytes(words), width, red, green, blue);
-        mapRowPairs(bytes(row), bytes(paired), width, red, pairs.data());
+        mapRowPairs(bytes(row), bytes(paired), width, pairs.get());
         EXPECT_EQ(plain, words);
         EXPECT_EQ(plain, paired);
         if (width > 0) {  // the plain twin itself: tables by channel, fourth byte 0

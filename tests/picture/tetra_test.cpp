@@ -30,14 +30,17 @@ TEST(Lut3DRows, BranchFreeRowsGiveThePlainTwinsWords)
     for (int c = 0; c < 3; ++c)
         for (uint32_t v = 0; v < 256; ++v)
             row.push_back((random() & ~(0xFFu << 8 * c)) | v << 8 * c);
-    for (int i = 0; i < 4096; ++i)
+    for (int i = 0; i < 4095; ++i)  // an odd length, so that the last pixel goes alone
         row.push_back(random());
-    std::vector<uint32_t> plain(row.size(), 0xA5A5A5A5u), fast = plain;
+    std::vector<uint32_t> plain(row.size(), 0xA5A5A5A5u), sse2 = plain, fast = plain;
     auto bytes = [](std::vector<uint32_t> &v) { return reinterpret_cast<unsigned char *>(v.data()); };
     lutRowPlain(&grid, bytes(row), bytes(plain), int32_t(row.size()));
+    lutRowSse2(&grid, bytes(row), bytes(sse2), int32_t(row.size()));
     lutRow(&grid, bytes(row), bytes(fast), int32_t(row.size()));
-    for (size_t i = 0; i < row.size(); ++i)
+    for (size_t i = 0; i < row.size(); ++i) {
+        ASSERT_EQ(plain[i], sse2[i]) << "pixel " << i << " " << std::hex << row[i];
         ASSERT_EQ(plain[i], fast[i]) << "pixel " << i << " " << std::hex << row[i];
+    }
     // The plain twin at a grid point: an identity table maps a grid value to itself.
     for (int r = 0; r < 18; ++r)
         for (int g = 0; g < 18; ++g)

@@ -43,7 +43,9 @@ struct Unpaired {
     std::vector<std::string> explained;  // failure lines containing one of these are expected
 };
 const Unpaired UNPAIRED[] = {
-    {"REALLockObject", {"a reference was dropped that was never held"}},
+    // Without it a member that holds a picture while it works drops the caller's reference
+    // at the end: the picture is gone, and what is called on it next meets a dead object.
+    {"REALLockObject", {"a reference was dropped that was never held", "on an object that is not a picture"}},
     {"REALUnlockObject", {": left live host objects", "still alive:"}},
     {"REALUnlockString", {": left live host objects", "still alive:"}},
     {"unlockPictureDescription", {"a picture description is still locked"}},
