@@ -2,6 +2,7 @@
 
 #include "host/pictures.h"
 #include "host/script.h"
+#include "platform/win32.h"
 #include "tests/support.h"
 
 #include <cmath>
@@ -235,6 +236,9 @@ void callFuzzed(Host &host, Bytes &in, const Member &m, void *self, void *pictur
     } else {
         std::vector<Value> args = fuzzArguments(host, in, m.signature, picture, keep, variables);
         Result r = host.call(m, self, args);
+        // The one member whose answer is a Windows bitmap the caller owns and deletes.
+        if (m.declaration == "MakeHBITMAPQRV as integer" && r.word())
+            DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(r.word())));
     }
     // Objects the calls left in byref variables are the caller's to drop.
     for (auto &v : variables)
