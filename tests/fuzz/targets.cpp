@@ -236,8 +236,8 @@ void callFuzzed(Host &host, Bytes &in, const Member &m, void *self, void *pictur
     } else {
         std::vector<Value> args = fuzzArguments(host, in, m.signature, picture, keep, variables);
         Result r = host.call(m, self, args);
-        // The one member whose answer is a Windows bitmap the caller owns and deletes.
-        if (m.declaration == "MakeHBITMAPQRV as integer" && r.word())
+        // A bitmap handle handed to the caller is the caller's to delete.
+        if (m.signature.name == "MakeHBITMAPQRV" && r.word())
             DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(r.word())));
     }
     // Objects the calls left in byref variables are the caller's to drop.

@@ -130,8 +130,9 @@ TEST_P(FailureInjection, EachAllocationFailedInTurnLeavesNothingBehind)
         size_t known = 0;
         std::string findings = test::withoutKnownFindings(GetParam(), test::sweepText(result) + test::auditText(host), &known);
         EXPECT_EQ(findings, "");
-        if (picture)
+        if (picture) {
             EXPECT_GT(figures.injected, 20u);  // the picture members allocate: the failures did happen
+        }
         test::tellFigures(figures.calls, figures.injected, findings, known);
     }
 }
