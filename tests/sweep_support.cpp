@@ -400,9 +400,11 @@ std::vector<TrialValue> hostileByValue(const Host &host, const TypeName &type, b
         }));
     } else if (name == "picture") {
         const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 37}, {37, 1}};
-        for (auto [w, h] : sizes)
+        for (const auto &size : sizes) {
+            const int32_t w = size.first, h = size.second;  // plain names: lambdas may capture them
             v.push_back(objectValue(std::to_string(w) + " x " + std::to_string(h) + " picture",
                                     [w, h](Host &host) { return patternedPicture(host, w, h, 32); }));
+        }
         for (int32_t depth : kPictureDepths)
             if (depth != 32)
                 v.push_back(objectValue(depth == kPlainPicture ? std::string("plain picture")
