@@ -173,7 +173,6 @@ public:
     // fresh even when the same file was loaded before.
     Plugin &load(const std::string &path);
     const std::vector<std::unique_ptr<Plugin>> &plugins() const { return plugins_; }
-    static std::string pluginPath(const std::string &name);  // next to the running program
 
     // Vocabulary lookups. Declarations match character for character.
     const Member *findGlobal(std::string_view declaration) const;
