@@ -465,7 +465,7 @@ void writePage(const fs::path &outdir, const std::string &imageName, const std::
         if (!out)
             throw RunFailure{"cannot write " + (outdir / "index.html").string()};
     }
-    fs::rename(temporary, outdir / "index.html");
+    moveIntoPlace(temporary.string(), (outdir / "index.html").string());
 }
 
 fs::path executable()

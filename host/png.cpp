@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#if QRV_HAVE_PNG
+#ifndef _WIN32
 #include <png.h>
-#elif defined(_WIN32)
+#else
 #include <windows.h>
 #include <gdiplus.h>
 #include <memory>
@@ -34,9 +34,7 @@ constexpr uint64_t MAX_PNG_PIXELS = uint64_t(1) << 26;
 
 }
 
-#if QRV_HAVE_PNG
-
-bool pngSupported() { return true; }
+#ifndef _WIN32
 
 Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &error)
 {
@@ -97,7 +95,7 @@ bool savePng(Host &host, const void *picture, const std::string &path, std::stri
     return true;
 }
 
-#elif defined(_WIN32)
+#else
 
 // The Windows build reads and writes PNG through the system's own GDI+.
 namespace {
@@ -123,8 +121,6 @@ std::wstring widen(const std::string &text)
 }
 
 }
-
-bool pngSupported() { return startGdiplus(); }
 
 Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &error)
 {
@@ -182,22 +178,6 @@ bool savePng(Host &host, const void *picture, const std::string &path, std::stri
         return false;
     }
     return true;
-}
-
-#else
-
-bool pngSupported() { return false; }
-
-Ref loadPng(Host &, const std::string &path, int32_t, std::string &error)
-{
-    error = path + ": this build of the host reads no PNG files";
-    return Ref();
-}
-
-bool savePng(Host &, const void *, const std::string &path, std::string &error)
-{
-    error = path + ": this build of the host writes no PNG files";
-    return false;
 }
 
 #endif

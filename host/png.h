@@ -8,9 +8,6 @@
 
 namespace qrv {
 
-// Whether this build reads and writes PNG files at all.
-bool pngSupported();
-
 // Reads the PNG file at `path` into a new picture of `depth` (32, 24, 8, 4, 2, 1 or
 // kPlainPicture). At 32 bits the fourth byte of every pixel is 0. An alpha channel in
 // the file is dropped (each pixel keeps its stored colour); 16-bit samples are brought

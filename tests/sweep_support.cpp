@@ -788,9 +788,4 @@ std::string withoutKnownFindings(const std::string &plugin, const std::string &t
 
 const char *const PLUGIN_NAMES[6] = {"QRVDebug", "QRVPicture", "QRVCG", "QRVCocoa", "QRVHTML", "QRVWindow"};
 
-bool built(const std::string &pluginName)
-{
-    return std::ifstream(plugin(pluginName)).good();
-}
-
 }

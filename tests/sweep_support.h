@@ -155,8 +155,7 @@ extern const std::vector<KnownFinding> KNOWN_FINDINGS;
 // `text` without the lines of known findings, which are told; `known` counts those lines.
 std::string withoutKnownFindings(const std::string &plugin, const std::string &text, size_t *known = nullptr);
 
-// The six plug-ins by name, and whether this build has made one.
+// The six plug-ins by name.
 extern const char *const PLUGIN_NAMES[6];
-bool built(const std::string &pluginName);
 
 }

@@ -218,21 +218,18 @@ void callFuzzed(Host &host, Bytes &in, const Member &m, void *self, void *pictur
 {
     std::vector<Ref> keep;
     std::vector<std::unique_ptr<Variable>> variables;
+    // A value assigned to a property or through a setter: one argument of the member's type.
+    Signature assigned;
+    assigned.parameters.push_back(Parameter{"value", m.signature.result, false});
+    auto assignedValue = [&] { return fuzzArguments(host, in, assigned, picture, keep, variables)[0]; };
     if (m.kind == Member::Property) {
-        Signature asValue;
-        asValue.parameters.push_back(Parameter{"value", m.signature.result, false});
-        if (in.below(2) || !m.property->setter) {
+        if (in.below(2) || !m.property->setter)
             host.getProperty(self, m.property->name);
-        } else {
-            std::vector<Value> v = fuzzArguments(host, in, asValue, picture, keep, variables);
-            host.setProperty(self, m.property->name, v[0]);
-        }
+        else
+            host.setProperty(self, m.property->name, assignedValue());
     } else if (m.setter && in.below(2)) {
         std::vector<Value> args = fuzzArguments(host, in, m.signature, picture, keep, variables);
-        Signature asValue;
-        asValue.parameters.push_back(Parameter{"value", m.signature.result, false});
-        std::vector<Value> v = fuzzArguments(host, in, asValue, picture, keep, variables);
-        host.callSetter(m, self, args, v[0]);
+        host.callSetter(m, self, args, assignedValue());
     } else {
         std::vector<Value> args = fuzzArguments(host, in, m.signature, picture, keep, variables);
         Result r = host.call(m, self, args);

@@ -121,8 +121,6 @@ TEST(CallCommand, ArgumentsThatDoNotConvertAreUsageErrors)
 // Pictures from PNG files at every depth, written back as PNG; colours and MemoryBlocks.
 TEST(CallCommand, PicturesColoursAndMemoryBlocks)
 {
-    if (!pngSupported())
-        GTEST_SKIP() << "no PNG library in this build";
     const std::string plugin = test::plugin("QRVPicture");
     const std::string in = tempPath("qrv_call_in.png"), out = tempPath("qrv_call_out.png");
     {

@@ -1,5 +1,6 @@
 // qrvhost as a user runs it: exit statuses, error lines, help, and what the subcommands
-// write. Runs the built binary; Linux builds only (the Windows host reads no PNG).
+// write. Runs the built binary through a POSIX shell, so it is part of the Linux suites
+// only.
 #include "host/png.h"
 #include "tests/support.h"
 
@@ -9,9 +10,7 @@
 #include <set>
 #include <sstream>
 
-#ifndef _WIN32
 #include <sys/wait.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -37,9 +36,6 @@ class Cli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#ifdef _WIN32
-        GTEST_SKIP() << "the command-line tests drive the Linux host";
-#endif
         dir_ = fs::temp_directory_path() / ("qrvhost-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -57,10 +53,8 @@ protected:
         command = "cd " + quoted(dir_.string()) + " && " + command + " <" + quoted(in.string()) + " >" + quoted(out.string()) + " 2>" +
                   quoted(err.string());
         Outcome o;
-        [[maybe_unused]] int raw = std::system(command.c_str());
-#ifndef _WIN32
+        int raw = std::system(command.c_str());
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
         o.out = readFile(out);
         o.err = readFile(err);
         return o;

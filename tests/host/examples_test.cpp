@@ -70,8 +70,6 @@ std::string runExample(const fs::path &path)
 
 TEST(Examples, EveryScriptGivesItsExpectedOutput)
 {
-    if (!pngSupported())
-        GTEST_SKIP() << "this build reads no PNG files";
     int scripts = 0;
     for (const auto &entry : fs::directory_iterator(fs::path(QRV_SOURCE_DIR) / "examples")) {
         if (entry.path().extension() != ".qrv")

@@ -16,8 +16,6 @@ std::string tempPath(const char *name) { return testing::TempDir() + name; }
 
 TEST(PngFiles, WriteThenReadKeepsEveryPixelAtEveryDepth)
 {
-    if (!pngSupported())
-        GTEST_SKIP() << "no PNG library in this build";
     Host host;
     std::string path = tempPath("qrv_png_roundtrip.png");
     Ref source = makePicture(host, 3, 2, {0xFF123456, 0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF, 0x00000000});
@@ -44,8 +42,6 @@ TEST(PngFiles, WriteThenReadKeepsEveryPixelAtEveryDepth)
 
 TEST(PngFiles, UnreadableFilesGiveAnError)
 {
-    if (!pngSupported())
-        GTEST_SKIP() << "no PNG library in this build";
     Host host;
     std::string notPng = tempPath("qrv_png_not.png");
     std::ofstream(notPng) << "this is not a PNG file";

@@ -116,8 +116,6 @@ class FailureInjection : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(FailureInjection, EachAllocationFailedInTurnLeavesNothingBehind)
 {
-    if (!test::built(GetParam()))
-        GTEST_SKIP() << GetParam() << " is not built yet";
     const bool picture = std::string(GetParam()) == "QRVPicture";
     // Pictures the members are called on: the directly addressable kind, and two that the
     // members must convert first, which allocates more.

@@ -14,8 +14,6 @@ class HostileArguments : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(HostileArguments, EveryMemberSurvivesEveryHostileValue)
 {
-    if (!test::built(GetParam()))
-        GTEST_SKIP() << GetParam() << " is not built yet";
     Host host;
     Plugin &p = host.load(test::plugin(GetParam()));
     test::CallSweepOptions options;

@@ -74,14 +74,7 @@ std::string sweepOn(const std::string &plugin, const HostSettings &settings)
 
 }
 
-class OldHosts : public ::testing::TestWithParam<const char *> {
-protected:
-    void SetUp() override
-    {
-        if (!test::built(GetParam()))
-            GTEST_SKIP() << GetParam() << " is not built yet";
-    }
-};
+class OldHosts : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(OldHosts, EveryMemberRunsCleanlyAtEveryOldVersion)
 {

@@ -94,8 +94,7 @@ TEST(DeviceBitmaps, TakeTheFormatOfTheirDC)
 // same colours from a deep screen bitmap; a 16-bit DIB keeps five bits a channel.
 TEST(DeviceBitmaps, DibsOfEveryDepthRoundTrip)
 {
-    if (screenDepth() < 24)
-        GTEST_SKIP() << "needs a screen of 24 or 32 bits";
+    ASSERT_GE(screenDepth(), 24) << "the suites run on a deep screen (the stand-in's default, Wine's virtual desktop)";
     const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
     struct Case {
         uint16_t bits;
@@ -165,8 +164,7 @@ TEST(DeviceBitmaps, DibsOfEveryDepthRoundTrip)
 // bits, it packs five bits a channel.
 TEST(DeviceBitmaps, GetDIBitsDescribesAndConverts)
 {
-    if (screenDepth() != 32)
-        GTEST_SKIP() << "needs a 32-bit screen";
+    ASSERT_EQ(screenDepth(), 32) << "the suites run on a 32-bit screen (the stand-in's default, Wine's virtual desktop)";
     HBITMAP b = bitmapOf(3, 1, {0xFF8040, 0x000000, 0xFFFFFF});
     ASSERT_NE(b, nullptr);
     HDC screen = GetDC(nullptr);
