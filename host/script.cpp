@@ -657,6 +657,18 @@ private:
             v.ref = share(host_.newMemoryBlock(size));
             return v;
         }
+        // A window of the host's own, with a native window (hidden).
+        if (equalsIgnoringCase(cls, "window")) {
+            v.ref = share(host_.newWindow());
+            return v;
+        }
+        // A control, as a running program has it once it stands on its window: made and opened.
+        if (const Record *r = host_.findRecord(cls); r && r->kind == Record::Control) {
+            Ref control = host_.newControl(r->name);
+            host_.openControl(control.get());
+            v.ref = share(std::move(control));
+            return v;
+        }
         Ref r = host_.newInstance(cls);
         if (!r)
             fail("no class " + cls + " is registered");

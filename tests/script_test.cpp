@@ -51,6 +51,30 @@ TEST(Script, DrivesInstancesPropertiesMethodsAndSetters)
     EXPECT_CLEAN_AUDIT(host);
 }
 
+// What the examples of the reference make in their first lines: a window with a native
+// window, a control as a running program opens it, and a picture's Graphics.
+TEST(Script, MakesWindowsControlsAndGraphics)
+{
+    Host host;
+    for (const char *p : {"QRVWindow", "QRVHTML", "QRVPicture"})
+        host.load(test::plugin(p));
+    ScriptRun r = run(host,
+                      "win = New Window\n"
+                      "win.HasMaximizeBoxQRV = False\n"
+                      "Print win, win.HasMaximizeBoxQRV, win.HasMinimizeBoxQRV\n"
+                      "viewer = New HTMLViewerQRV\n"
+                      "Print viewer, viewer.ScollbarH\n"
+                      "card = BinaryStringtoPictureQRV(PicturetoBinaryStringQRV(NewPaletteQRV(2).NewPicture(8, 4)))\n"
+                      "g = card.Graphics\n"
+                      "g.PaintDesktopQRV\n"
+                      "Print g, viewer.DrawInto(g, 0, 0, 8, 4)\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "window\tFalse\tTrue\nHTMLViewerQRV\t2\ngraphics\t-1\n");
+    // The viewer was opened: in a running program it asks for its Opened handler.
+    EXPECT_EQ(host.entryCalls("GetEventInstance"), 1u);
+    EXPECT_CLEAN_AUDIT(host);
+}
+
 TEST(Script, ErrorsNameTheLineAndStopTheRun)
 {
     struct Case {
