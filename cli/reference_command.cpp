@@ -2,15 +2,18 @@
 //
 // Writes the programmer's reference of the six plug-ins: the declarations as each plug-in
 // registers them with a current host (and which of them only hosts from 3.5 on get), the
-// descriptions kept beside each plug-in's code, and the gallery's pictures beside the
-// members that make them. Members and descriptions that do not match are listed, and make
-// the exit status 1; the pages are written all the same.
+// descriptions kept beside each plug-in's code, what each example printed and saved when
+// it was run, and the gallery's pictures beside the members that make them. Members and
+// descriptions that do not match, and examples that do not run, are listed, and make the
+// exit status 1; the pages are written all the same.
 #include "cli/cli.h"
 #include "cli/descriptions.h"
 #include "cli/reference_site.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 namespace qrv::cli {
 
@@ -22,13 +25,15 @@ const char *REFERENCE_USAGE =
     "usage: qrvhost reference OUTDIR [--plugins DIR] [--source TREE] [--gallery DIR]\n"
     "\n"
     "Writes the reference of every member of the six plug-ins into OUTDIR: index.html, a\n"
-    "page per plug-in, a style sheet and the search box's script. The declarations come from\n"
-    "the plug-ins themselves, the descriptions from each plug-in's reference.txt, and the\n"
-    "pictures beside the members from the gallery.\n"
+    "page per plug-in, a style sheet, the search box's script and index, and in\n"
+    "OUTDIR/examples the pictures the examples saved. The declarations come from the\n"
+    "plug-ins themselves, the descriptions from each plug-in's reference.txt, what each\n"
+    "example prints and saves from running it (from the top of the source tree, as\n"
+    "qrvhost run would), and the pictures beside the members from the gallery.\n"
     "\n"
     "  --plugins DIR   the built plug-ins (default: the plugins folder beside qrvhost)\n"
-    "  --source TREE   the source tree that holds the descriptions (default: the tree\n"
-    "                  qrvhost was built from)\n"
+    "  --source TREE   the source tree that holds the descriptions and the samples the\n"
+    "                  examples read (default: the tree qrvhost was built from)\n"
     "  --gallery DIR   the gallery whose pictures the entries show (default: OUTDIR/../gallery\n"
     "                  when it holds one)\n";
 
@@ -52,6 +57,19 @@ std::set<std::string> registeredKeys(const Plugin &plugin)
             keys.insert(reference::memberKey(m));
     }
     return keys;
+}
+
+// The pictures an earlier run's examples saved, "PLUGIN-LINE-NAME": only those go.
+void removeEarlierExamplePictures(const fs::path &folder)
+{
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        bool ours = std::any_of(std::begin(reference::DESCRIBED_PLUGINS), std::end(reference::DESCRIBED_PLUGINS),
+                                [&](const reference::DescribedPlugin &p) { return name.rfind(std::string(p.name) + "-", 0) == 0; });
+        if (ours && entry.is_regular_file(ec))
+            fs::remove(entry.path(), ec);
+    }
 }
 
 }
@@ -109,13 +127,35 @@ int referenceCommand(const Arguments &args)
             old.push_back(registeredKeys(host.load(file)));
     }
 
+    // Every example, run as a reader runs it: in a host of its own, from the top of the
+    // source tree. The pictures they save go to OUTDIR/examples, whose earlier ones go first.
+    fs::path out = fs::absolute(outdir).lexically_normal();
+    if (out.filename().empty())
+        out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
+    fs::path examplePictures = out / reference::EXAMPLE_PICTURES;
+    removeEarlierExamplePictures(examplePictures);
+    size_t problems = 0;
+    std::vector<std::map<int, reference::ExampleRun>> runs(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        for (const reference::Entry &e : descriptions[i].entries)
+            if (const reference::Row *example = e.row("example")) {
+                std::string prefix = std::string(reference::DESCRIBED_PLUGINS[i].name) + "-" + std::to_string(example->line);
+                reference::ExampleRun run = reference::runExample(files[i], example->text, sourceDir, examplePictures, prefix);
+                if (!run.error.empty()) {
+                    std::cerr << "qrvhost: " << descriptions[i].file << ":" << example->line << ": the example does not run: " << run.error
+                              << '\n';
+                    ++problems;
+                }
+                runs[i].emplace(example->line, std::move(run));
+            }
+
     Host host;
     reference::Site site;
-    size_t problems = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         reference::PluginPage page;
         page.plugin = &host.load(files[i]);
         page.descriptions = std::move(descriptions[i]);
+        page.examples = std::move(runs[i]);
         for (const std::string &problem : reference::checkDescriptions(*page.plugin, page.descriptions)) {
             std::cerr << "qrvhost: " << problem << '\n';
             ++problems;
@@ -127,9 +167,6 @@ int referenceCommand(const Arguments &args)
     }
 
     // The gallery beside the reference, when one has been rendered there.
-    fs::path out = fs::absolute(outdir).lexically_normal();
-    if (out.filename().empty())
-        out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
     fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
     if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
         throw inputError("no gallery in " + gallery + " (qrvhost gallery writes one)");

@@ -18,7 +18,9 @@
 // kinds of the arguments; byref arguments are variables.
 //
 // Numbers: + - * on integers stay integers (an overflow of 32 bits is an error), / gives a
-// double, \ and Mod are integer division and its remainder; + joins strings. Besides the
+// double, \ and Mod are integer division and its remainder; + joins strings; = <> < > <=
+// >= compare numbers, colours and strings (letter case aside), and with = and <> also
+// Booleans and objects, giving True or False. Besides the
 // plug-ins' members the host offers Sqrt, Round, Floor, Abs, Min, Max and Str; the Width,
 // Height and Graphics of a picture; New MemoryBlock(size) with its Size and its
 // Byte(offset), which can be assigned; New Window, a window of the host's with a native
