@@ -292,9 +292,6 @@ std::string firstSentence(const std::string &text)
     return first;
 }
 
-namespace {
-
-// The items of a "summaries" row: "- KEY: text", each going on over the lines below it.
 std::vector<std::pair<std::string, std::string>> summaryItems(const std::string &row)
 {
     std::vector<std::pair<std::string, std::string>> items;
@@ -310,6 +307,8 @@ std::vector<std::pair<std::string, std::string>> summaryItems(const std::string 
     }
     return items;
 }
+
+namespace {
 
 // Whether `key` of a summaries item names `member`: by its name or its whole declaration
 // (which overloads of one name need), either with its owner before a dot or without

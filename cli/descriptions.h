@@ -110,6 +110,10 @@ Subject::Kind subjectKindOf(const Record &record);
 // The first sentence of a text, without its markup.
 std::string firstSentence(const std::string &text);
 
+// The items of a "summaries" row, key and text: "- KEY: text", each going on over the
+// lines below it.
+std::vector<std::pair<std::string, std::string>> summaryItems(const std::string &row);
+
 // What a member does in one sentence: its item of the entry's "summaries" row, or else the
 // first sentence of its "does" row; empty when the entry has neither.
 std::string memberSummary(const Entry &entry, const Member &member);

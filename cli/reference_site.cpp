@@ -357,6 +357,20 @@ std::string exampleBlock(const PluginPage &page, const Row &row)
     return out + "</div>";
 }
 
+// Each member of an entry with its own summary, its name linking its declaration.
+std::string summaryList(const Row &row, const Linker &links, const std::string &owner)
+{
+    std::string out = "<ul class=\"summaries\">";
+    for (const auto &[key, text] : summaryItems(row.text)) {
+        std::string name = key.substr(0, key.find('('));
+        std::string target = links.find(name.substr(0, name.find(' ')), owner);
+        std::string code = "<code>" + htmlText(key) + "</code>";
+        out += "<li>" + (target.empty() ? code : "<a href=\"" + htmlText(target) + "\">" + code + "</a>") + ": " +
+               inlineText(text, links, owner) + "</li>";
+    }
+    return out + "</ul>";
+}
+
 // The rows of an entry, in the pages' order; `skip` leaves some out. The terms are only
 // for the search box.
 std::string rowsTable(const PluginPage &page, const Entry &e, const Linker &links, const std::string &owner,
@@ -368,7 +382,7 @@ std::string rowsTable(const PluginPage &page, const Entry &e, const Linker &link
         std::string_view key = kind.key;
         if (!r || key == "terms" || std::any_of(skip.begin(), skip.end(), [&](const char *s) { return key == s; }))
             continue;
-        std::string body = key == "example" ? exampleBlock(page, *r) : prose(r->text, links, owner);
+        std::string body = key == "example" ? exampleBlock(page, *r) : key == "summaries" ? summaryList(*r, links, owner) : prose(r->text, links, owner);
         out += "<tr><th>" + std::string(kind.heading) + "</th><td>" + body + "</td></tr>";
     }
     return out.empty() ? out : "<table class=\"rows\">" + out + "</table>\n";
@@ -624,7 +638,7 @@ code,pre{font:13px/1.45 ui-monospace,"Cascadia Mono",Consolas,"DejaVu Sans Mono"
 .bar a{color:#dfe8f5}.bar .home{font-weight:600;color:#fff}.bar nav{display:flex;flex-wrap:wrap;gap:.2em .8em}.bar nav .here{color:#fff;text-decoration:underline}
 .finder{position:relative;flex:1 1 16em;max-width:28em}
 #search{width:100%;padding:.35em .6em;border:0;border-radius:4px;font:inherit}
-#hits{position:absolute;left:0;right:0;top:100%;z-index:3;margin:.25em 0 0;padding:0;list-style:none;background:var(--paper);
+#hits{position:absolute;right:0;width:32em;max-width:94vw;top:100%;z-index:3;margin:.25em 0 0;padding:0;list-style:none;background:var(--paper);
 color:var(--ink);border:1px solid var(--line);border-radius:4px;box-shadow:0 4px 14px rgba(0,0,0,.18);max-height:70vh;overflow-y:auto}
 #hits a{display:block;padding:.35em .6em;color:var(--ink);border-top:1px solid var(--tint)}#hits a:hover,#hits a.active{background:#e7eef8;text-decoration:none}
 #hits .hit-name{font-weight:600}#hits .hit-kind{margin-left:.4em;color:var(--muted);font-size:.8em}
@@ -669,11 +683,14 @@ table.index td:first-child{width:55%}
 // The search box. Its entries (search-index.js) are one list per member and record:
 // [href, kind, owner, name, declaration, summary, index of its description in
 // QRV_SEARCH_TEXTS, terms]. A word typed finds an entry by its name, else its declaration
-// with its owner (both anywhere in a word: "box" finds HasMaximizeBoxQRV), else its summary
-// or description, else its terms (those three at the start of a word); an entry is a hit
-// when it holds every word typed, and hits rank in that order, so that name hits come
-// first. The best hits show under the box as the user types, arrows choose one and Enter
-// opens it; the members of the page narrow to the hits.
+// with its owner (both anywhere in a word: "box" finds HasMaximizeBoxQRV), else its summary,
+// its description or its terms (those three at the start of a word); an entry is a hit
+// when it holds every word typed. Hits rank by how they were found, in that order, added
+// up over the words, so that name hits come first; then records before members (a class
+// is the broader answer to a word about what it does), names that start with the first
+// word, shorter names, and the order of the pages. The best hits show under the box as
+// the user types, arrows choose one and Enter opens it; the members of the page narrow to
+// the hits.
 const char *SCRIPT = R"((function () {
   var box = document.getElementById('search');
   if (!box) return;
@@ -685,19 +702,21 @@ const char *SCRIPT = R"((function () {
   var entries = (window.QRV_SEARCH || []).map(function (e, i) {
     return {href: e[0], kind: e[1], owner: e[2], name: e[3], order: i, summary: e[5],
             lname: e[3].toLowerCase(), ldecl: ((e[2] ? e[2] + '.' : '') + e[4]).toLowerCase(),
-            prose: words(e[5]) + words(texts[e[6]] || ''), terms: words(e[7])};
+            record: /^(class|control|extension)$/.test(e[1]) ? 0 : 1,
+            summaryWords: words(e[5]), descriptionWords: words(texts[e[6]] || ''), terms: words(e[7])};
   });
   var byHref = {};
   entries.forEach(function (e) { byHref[e.href] = e; });
-  // How well `w` finds `e`: 0 by its name, 1 its declaration, 2 its summary or description,
-  // 3 its terms; -1 not at all.
+  // How well `w` finds `e`: 0 by its name, 1 its declaration, 2 its summary, 3 its
+  // description, 4 its terms; -1 not at all.
   function tier(e, w) {
     if (e.lname.indexOf(w) >= 0) return 0;
     if (e.ldecl.indexOf(w) >= 0) return 1;
     var start = words(w).replace(/ $/, '');
     if (start === ' ') return -1;
-    if (e.prose.indexOf(start) >= 0) return 2;
-    if (e.terms.indexOf(start) >= 0) return 3;
+    if (e.summaryWords.indexOf(start) >= 0) return 2;
+    if (e.descriptionWords.indexOf(start) >= 0) return 3;
+    if (e.terms.indexOf(start) >= 0) return 4;
     return -1;
   }
   function score(e, typed) {
@@ -716,7 +735,8 @@ const char *SCRIPT = R"((function () {
       if (s >= 0) hits.push({entry: e, score: s, starts: e.lname.indexOf(typed[0]) === 0 ? 0 : 1});
     });
     hits.sort(function (a, b) {
-      return a.score - b.score || a.starts - b.starts || a.entry.name.length - b.entry.name.length || a.entry.order - b.entry.order;
+      return a.score - b.score || a.entry.record - b.entry.record || a.starts - b.starts ||
+             a.entry.name.length - b.entry.name.length || a.entry.order - b.entry.order;
     });
     return hits.map(function (h) { return h.entry; });
   }
