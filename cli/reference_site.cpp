@@ -682,15 +682,16 @@ table.index td:first-child{width:55%}
 
 // The search box. Its entries (search-index.js) are one list per member and record:
 // [href, kind, owner, name, declaration, summary, index of its description in
-// QRV_SEARCH_TEXTS, terms]. A word typed finds an entry by its name, else its declaration
-// with its owner (both anywhere in a word: "box" finds HasMaximizeBoxQRV), else its summary,
-// its description or its terms (those three at the start of a word); an entry is a hit
-// when it holds every word typed. Hits rank by how they were found, in that order, added
-// up over the words, so that name hits come first; then records before members (a class
-// is the broader answer to a word about what it does), names that start with the first
-// word, shorter names, and the order of the pages. The best hits show under the box as
-// the user types, arrows choose one and Enter opens it; the members of the page narrow to
-// the hits.
+// QRV_SEARCH_TEXTS, terms, and 1 for a stub]. A word typed finds an entry by its name,
+// else its declaration with its owner (both anywhere in a word: "box" finds
+// HasMaximizeBoxQRV), else its summary, its description or its terms (those three at the
+// start of a word); an entry is a hit when it holds every word typed. Hits rank by how
+// they were found, in that order, added up over the words, so that name hits come first;
+// then members that work before stubs (whose summaries say in their first words that they
+// do nothing on Windows), records before members (a class is the broader answer to a word
+// about what it does), names that start with the first word, shorter names, and the order
+// of the pages. The best hits show under the box as the user types, arrows choose one and
+// Enter opens it; the members of the page narrow to the hits.
 const char *SCRIPT = R"((function () {
   var box = document.getElementById('search');
   if (!box) return;
@@ -702,7 +703,7 @@ const char *SCRIPT = R"((function () {
   var entries = (window.QRV_SEARCH || []).map(function (e, i) {
     return {href: e[0], kind: e[1], owner: e[2], name: e[3], order: i, summary: e[5],
             lname: e[3].toLowerCase(), ldecl: ((e[2] ? e[2] + '.' : '') + e[4]).toLowerCase(),
-            record: /^(class|control|extension)$/.test(e[1]) ? 0 : 1,
+            record: /^(class|control|extension)$/.test(e[1]) ? 0 : 1, stub: e[8] ? 1 : 0,
             summaryWords: words(e[5]), descriptionWords: words(texts[e[6]] || ''), terms: words(e[7])};
   });
   var byHref = {};
@@ -735,7 +736,7 @@ const char *SCRIPT = R"((function () {
       if (s >= 0) hits.push({entry: e, score: s, starts: e.lname.indexOf(typed[0]) === 0 ? 0 : 1});
     });
     hits.sort(function (a, b) {
-      return a.score - b.score || a.entry.record - b.entry.record || a.starts - b.starts ||
+      return a.score - b.score || a.entry.stub - b.entry.stub || a.entry.record - b.entry.record || a.starts - b.starts ||
              a.entry.name.length - b.entry.name.length || a.entry.order - b.entry.order;
     });
     return hits.map(function (h) { return h.entry; });
@@ -954,7 +955,7 @@ std::string searchIndexScript(const std::vector<SearchEntry> &entries)
             texts += (it->second ? ",\n" : "") + jsString(e.description);
         list += (list.empty() ? "" : ",\n") + std::string("[") + jsString(e.href) + "," + jsString(e.kind) + "," + jsString(e.owner) + "," +
                 jsString(e.name) + "," + jsString(e.declaration) + "," + jsString(e.summary) + "," + std::to_string(it->second) + "," +
-                jsString(e.terms) + "]";
+                jsString(e.terms) + (e.stub ? ",1" : "") + "]";
     }
     return "// What the search box finds: see reference.js.\nvar QRV_SEARCH_TEXTS = [\n" + texts + "];\nvar QRV_SEARCH = [\n" + list +
            "];\n";
@@ -983,6 +984,7 @@ std::vector<SearchEntry> searchEntries(const Site &site)
             const Entry *e = entryOf(memberKey(m));
             s.description = e ? descriptionText(*e) : s.summary;
             s.terms = termsOf(e);
+            s.stub = s.summary.rfind("Does nothing on Windows", 0) == 0 || s.summary.rfind("Never raised on Windows", 0) == 0;
             out.push_back(std::move(s));
         };
         for (const Registration &reg : page.plugin->order) {

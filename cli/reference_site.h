@@ -77,6 +77,9 @@ struct SearchEntry {
     std::string summary;
     std::string description;  // the rows of its entry that say what it does
     std::string terms;
+    // A member that does nothing on Windows, as its summary says in its first words; it
+    // ranks after the members that work and are found as well.
+    bool stub = false;
 };
 std::vector<SearchEntry> searchEntries(const Site &site);
 
