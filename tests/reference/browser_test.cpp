@@ -304,6 +304,88 @@ protected:
     fs::path dir_;
 };
 
+// One example as its page shows it: the script, what it printed, the pictures it saved.
+struct ShownExample {
+    std::string plugin;
+    std::string line;  // of its example row
+    std::string script, printed;
+    std::vector<std::pair<std::string, std::string>> saved;  // the name the script gave, the file beside the page
+    bool failed = false;
+};
+
+// The text between `open` (from `at` on) and `close`, unescaped; empty when `open` is not there.
+std::string between(const std::string &html, size_t &at, const std::string &open, const std::string &close, size_t limit)
+{
+    size_t begin = html.find(open, at);
+    if (begin == std::string::npos || begin >= limit)
+        return "";
+    begin += open.size();
+    size_t end = html.find(close, begin);
+    at = end + close.size();
+    return unescape(html.substr(begin, end - begin));
+}
+
+std::vector<ShownExample> shownExamples(const fs::path &site)
+{
+    std::vector<ShownExample> out;
+    for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS) {
+        std::string html = test::fileBytes((site / reference::pageFile(described.name)).string());
+        const std::string start = "<div class=\"example\" data-line=\"";
+        for (size_t at = html.find(start); at != std::string::npos; at = html.find(start, at)) {
+            ShownExample e;
+            e.plugin = described.name;
+            size_t next = html.find(start, at + 1);
+            size_t limit = html.find("</td>", at);
+            e.line = html.substr(at + start.size(), html.find('"', at + start.size()) - at - start.size());
+            e.script = between(html, at, "<pre class=\"script\"><code>", "</code></pre>", limit);
+            e.failed = html.find("class=\"run-error\"", at) < limit;
+            size_t printedAt = at;
+            e.printed = between(html, printedAt, "<pre class=\"printed\">", "</pre>", limit);
+            for (size_t f = html.find("<figure data-name=\"", at); f < limit; f = html.find("<figure data-name=\"", f + 1)) {
+                size_t p = f;
+                std::string name = between(html, p, "<figure data-name=\"", "\"", limit);
+                std::string file = between(html, p, "<img src=\"", "\"", limit);
+                e.saved.emplace_back(name, file);
+            }
+            out.push_back(std::move(e));
+            at = next == std::string::npos ? html.size() : next;
+        }
+    }
+    return out;
+}
+
+// The page shows under each example what it printed and the pictures it saved when the
+// reference ran it; run as a reader runs it, saved as a file and given to qrvhost run in a
+// checkout, it prints and saves the very same.
+TEST_F(Browser, EachExampleShowsWhatRunningItAsPrintedGives)
+{
+    std::string command = quoted(QRV_HOST_BINARY) + " reference " + quoted((dir_ / "reference").string()) + " >" +
+                          quoted((dir_ / "qrvhost.log").string()) + " 2>&1";
+    ASSERT_EQ(shell(command), 0) << test::fileBytes((dir_ / "qrvhost.log").string());
+    std::vector<ShownExample> examples = shownExamples(dir_ / "reference");
+    EXPECT_GT(examples.size(), 100u);
+    // A checkout as far as the examples reach into one: its samples.
+    fs::path checkout = dir_ / "checkout";
+    fs::create_directories(checkout);
+    fs::create_directory_symlink(fs::path(QRV_SOURCE_DIR) / "samples", checkout / "samples");
+    size_t pictures = 0;
+    for (const ShownExample &e : examples) {
+        SCOPED_TRACE(e.plugin + " example on line " + e.line + ":\n" + e.script);
+        EXPECT_FALSE(e.failed);
+        std::ofstream(checkout / "example.qrv", std::ios::binary) << e.script;
+        std::string run = "cd " + quoted(checkout.string()) + " && " + quoted(QRV_HOST_BINARY) + " run example.qrv --plugin " +
+                          quoted(test::plugin(e.plugin)) + " >printed.txt 2>errors.txt";
+        EXPECT_EQ(shell(run), 0) << test::fileBytes((checkout / "errors.txt").string());
+        EXPECT_EQ(test::fileBytes((checkout / "printed.txt").string()), e.printed);
+        for (const auto &[name, file] : e.saved) {
+            EXPECT_EQ(test::fileBytes((checkout / name).string()), test::fileBytes((dir_ / "reference" / file).string())) << name;
+            fs::remove(checkout / name);
+            ++pictures;
+        }
+    }
+    EXPECT_GT(pictures, 30u);
+}
+
 TEST_F(Browser, EveryMemberRendersTheSearchBoxNarrowsAndNothingIsBroken)
 {
     // The site as scripts/demo writes it: the gallery (of a small picture, to be quick) and
