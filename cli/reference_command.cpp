@@ -132,6 +132,10 @@ int referenceCommand(const Arguments &args)
     fs::path out = fs::absolute(outdir).lexically_normal();
     if (out.filename().empty())
         out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec || !fs::is_directory(out))
+        throw inputError("cannot make the output folder " + outdir);
     fs::path examplePictures = out / reference::EXAMPLE_PICTURES;
     removeEarlierExamplePictures(examplePictures);
     size_t problems = 0;
@@ -171,17 +175,14 @@ int referenceCommand(const Arguments &args)
     if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
         throw inputError("no gallery in " + gallery + " (qrvhost gallery writes one)");
 
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec || !fs::is_directory(out))
-        throw inputError("cannot make the output folder " + outdir);
     reference::writeSite(site, out);
     bool failed = tellEntryFailures(host);
     for (const std::string &v : host.violations())
         std::cerr << "qrvhost: " << v << '\n';
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (problems)
-        throw RunFailure{std::to_string(problems) + " descriptions do not match what the plug-ins register"};
+        throw RunFailure{std::to_string(problems) + " problems: descriptions that do not match what the plug-ins register, "
+                                                    "or examples that do not run"};
     return failed || !host.violations().empty() ? 1 : 0;
 }
 
