@@ -827,7 +827,6 @@ const char *SCRIPT = R"((function () {
   var asked = /[?&]q=([^&#]*)/.exec(location.search);
   if (asked) box.value = decodeURIComponent(asked[1].replace(/\+/g, ' '));
   narrow();
-  if (!asked) hitList.hidden = true;
 })();
 )";
 
