@@ -368,11 +368,6 @@ std::string memberAnchor(const Member &member)
     return anchorText(a);
 }
 
-std::string searchText(const Member &member)
-{
-    return lowerCase((member.owner ? member.owner->name + "." : std::string()) + member.declaration);
-}
-
 std::string recordAnchor(const Record &record) { return anchorText(std::string(subjectWord(subjectKindOf(record))) + "." + record.name); }
 
 std::string pluginName(const Plugin &plugin) { return std::filesystem::path(plugin.path).stem().string(); }

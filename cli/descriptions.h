@@ -132,10 +132,6 @@ std::string memberName(const Member &member);
 std::string memberKey(Subject::Kind kind, std::string_view owner, std::string_view declaration);
 std::string memberKey(const Member &member);
 
-// What the search box of the pages matches a member against: "owner.declaration" (the
-// declaration alone for a global method) in lower case.
-std::string searchText(const Member &member);
-
 // The fragment identifier of a member's or a record's entry on its plug-in's page:
 // "Picture.RotateQRV-double-color", "PictureMatrixQRV.ScaleFactor",
 // "HTMLViewerQRV.event.Opened", "class.PictureMatrixQRV". Overloads differ in their
