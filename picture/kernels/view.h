@@ -57,4 +57,8 @@ struct Region {
     int32_t x0, y0, x1, y1;
 };
 
+// A picture larger than this does not stay in the caches: its pixels come in from memory and
+// go back out to it (the runner's costs in picture/bands.h, the streamed stores in sse2.h).
+const double CACHED_PICTURE_BYTES = 8 << 20;
+
 #endif
