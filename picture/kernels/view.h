@@ -18,6 +18,8 @@
 struct PixelView {
     unsigned char *top;    // the top row
     int32_t stride;        // bytes between rows: each row lies that far below the one above it
+                           // in memory, as in a bottom-up DIB (the Win32 stand-in's surfaces,
+                           // winapi/gdi.h, count the same way)
     int32_t width, height;
 };
 
