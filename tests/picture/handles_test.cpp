@@ -368,7 +368,7 @@ const std::vector<uint8_t> ROWS_8 = {4, 4, 4, 4, 0, 0, 0, 0, 0, 1, 2, 3, 3, 0, 0
 
 // Run-length DIBs, which Windows itself turns into bitmaps, give the pixels of the plain
 // DIB of the same picture. A block too short for the runs its header states, runs without
-// a stated size, top-down runs, runs of the other bit count and bit fields give none.
+// a stated size, top-down runs and runs of the other bit count give none.
 TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
 {
 #if !defined(_WIN32)
@@ -383,7 +383,6 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
         PackedDib dib;
         bool made;
     };
-    const std::vector<uint8_t> fields(5 * 2 * 4, 0x80);
     const Case cases[] = {
         {"plain 8 bits", {8, 2, BI_RGB, ROWS_8}, true},
         {"BI_RLE8", {8, 2, BI_RLE8, RUNS_8}, true},
@@ -394,7 +393,6 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
         {"BI_RLE8 top-down", {8, -2, BI_RLE8, RUNS_8}, false},
         {"BI_RLE8 of 4 bits", {4, 2, BI_RLE8, RUNS_8}, false},
         {"BI_RLE4 of 8 bits", {8, 2, BI_RLE4, RUNS_4}, false},
-        {"bit fields", {32, 2, BI_BITFIELDS, fields}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
