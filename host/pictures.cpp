@@ -123,19 +123,19 @@ std::vector<uint32_t> readTable(const DibView &v, int32_t depth)
     return t;
 }
 
-// Where the rows (or runs) of a packed DIB kept as given start, and how many bytes they
-// take, as its header describes them: behind the header, the three masks of BI_BITFIELDS
-// (which lie after the first 40 bytes, so a header of 52 bytes or more holds them), and
-// the colour table (colours-used entries,
-// or 2^bits up to 8 bits; 3 bytes each behind the 12-byte core header, else 4). False
-// for a header GDI has no rows for.
-bool givenDibRows(const unsigned char *base, uint64_t blockBytes, uint64_t &offset, uint64_t &bytes)
+// Where the rows (or runs) of a packed DIB kept as given start, as its header places them:
+// behind the header, the three masks of BI_BITFIELDS (which lie after the first 40 bytes,
+// so a header of 52 bytes or more holds them), and the colour table (colours-used
+// entries, or 2^bits up to 8 bits; 3 bytes each behind the 12-byte core header, else 4).
+// False for a header GDI has no rows for, and when the rows (the image size of runs) do
+// not end inside the block, where GDI would read beyond it.
+bool givenDibBits(const unsigned char *base, uint64_t blockBytes, uint64_t &offset)
 {
     uint32_t size;
     std::memcpy(&size, base, 4);
     if (size > blockBytes)
         return false;
-    uint64_t width, height, bits, table;
+    uint64_t width, height, bits, table, bytes = 0;
     if (size == sizeof(BITMAPCOREHEADER)) {
         BITMAPCOREHEADER h;
         std::memcpy(&h, base, sizeof h);
@@ -152,18 +152,20 @@ bool givenDibRows(const unsigned char *base, uint64_t blockBytes, uint64_t &offs
         bits = h.biBitCount;
         table = (h.biClrUsed ? h.biClrUsed : bits <= 8 ? uint64_t(1) << bits : 0) * 4;
         uint64_t front = h.biCompression == BI_BITFIELDS ? std::max<uint64_t>(size, sizeof(BITMAPINFOHEADER) + 12) : size;
-        offset = front + table;
-        if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+        offset = front + table;  // below 2^35
+        if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
             bytes = h.biSizeImage;
-            return bytes > 0;
-        }
     } else {
         return false;
     }
+    if (offset > blockBytes)
+        return false;
+    if (bytes)  // runs
+        return bytes <= blockBytes - offset;
     if (bits == 0 || bits > 32 || width == 0 || height == 0)
         return false;
-    bytes = (width * bits + 31) / 32 * 4 * height;
-    return true;
+    uint64_t stride = (width * bits + 31) / 32 * 4;  // below 2^38
+    return stride <= (blockBytes - offset) / height;
 }
 
 // Top-down words 0x00RRGGBB of a packed DIB kept as given, drawn by GDI into a 32-bit
@@ -174,8 +176,8 @@ bool drawnByGdi(const PictureObject &p, std::vector<uint32_t> &words)
     DibView v(p.block);
     if (!v.base)
         return false;
-    uint64_t offset = 0, bytes = 0, blockBytes = GlobalSize(p.block);
-    if (!givenDibRows(v.base, blockBytes, offset, bytes) || offset > blockBytes || bytes > blockBytes - offset)
+    uint64_t offset = 0;
+    if (!givenDibBits(v.base, GlobalSize(p.block), offset))
         return false;
     BITMAPINFO info{};
     info.bmiHeader.biSize = HEADER_BYTES;

@@ -17,12 +17,10 @@ DWORD headerSize(const void *header) { return *(const DWORD *)header; }
 // Bytes of one row of `bits` bits per pixel, padded to whole 32-bit words.
 uint64_t rowBytes(uint64_t bitCount, uint64_t width) { return (bitCount * width + 31) / 32 * 4; }
 
-// The parts of a packed DIB as its header places them.
+// What DibFitsBlock asks of a whole DIB beyond layoutOf.
 struct Layout {
     uint32_t headerSize;
     unsigned bits;
-    uint32_t compression;   // BI_RGB for the core header
-    uint64_t bitsOffset;    // from the header: masks and colour table come first
 };
 
 // Reads where the parts of the DIB lie and whether all of them are inside the block:
@@ -88,17 +86,16 @@ bool layoutOf(const void *header, uint64_t blockSize, Layout *out)
         return false;
     }
     if (compression == BI_RGB || compression == BI_BITFIELDS) {
-        uint64_t rows = rowBytes(bits, width);
-        if (rows > blockSize || height > blockSize)
+        uint64_t rows = rowBytes(bits, width);  // below 2^37
+        if (rows > blockSize / height)
             return false;
         image = rows * height;
     }
-    // Every term is below 2^64 / 4 (the block itself is below 2^32), so the sum cannot wrap.
     out->headerSize = size;
     out->bits = bits;
-    out->compression = compression;
-    out->bitsOffset = size + masks + table;
-    return out->bitsOffset + image <= blockSize;
+    // The table is below 2^35 bytes and the image no larger than the block: no sum wraps.
+    uint64_t bitsOffset = size + masks + table;
+    return bitsOffset <= blockSize && image <= blockSize - bitsOffset;
 }
 
 // Asks the display driver for a device context, as the screenshot code does everywhere.
