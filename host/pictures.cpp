@@ -97,6 +97,19 @@ size_t nearest(const std::vector<uint32_t> &palette, uint32_t colour)
     return best;
 }
 
+// The header of a 32-bit BI_RGB DIB of top-down rows, as the host draws and mirrors them.
+BITMAPINFO topDown32(int32_t width, int32_t height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = HEADER_BYTES;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // A locked view of a DIB picture's block, for the host's own short accesses.
 struct DibView {
     HGLOBAL block;
@@ -179,13 +192,7 @@ bool drawnByGdi(const PictureObject &p, std::vector<uint32_t> &words)
     uint64_t offset = 0;
     if (!givenDibBits(v.base, GlobalSize(p.block), offset))
         return false;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = HEADER_BYTES;
-    info.bmiHeader.biWidth = p.width;
-    info.bmiHeader.biHeight = -p.height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDown32(p.width, p.height);
     void *bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP section = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
@@ -586,13 +593,7 @@ void *entry_REALGraphicsDC(HostObject graphics)
         return nullptr;
     }
     if (!g->dc && g->picture) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = HEADER_BYTES;
-        info.bmiHeader.biWidth = g->picture->width;
-        info.bmiHeader.biHeight = -g->picture->height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = topDown32(g->picture->width, g->picture->height);
         void *bits = nullptr;
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP section = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
@@ -641,13 +642,7 @@ void entry_drawPicturePrimitive(void *dc, HostObject picture, const HostRect *r,
         for (size_t i = 0; i < count; ++i)
             words[i] = stored[i] & 0x00FFFFFF;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = HEADER_BYTES;
-    info.bmiHeader.biWidth = p->width;
-    info.bmiHeader.biHeight = -p->height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDown32(p->width, p->height);
     StretchDIBits(static_cast<HDC>(dc), r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, p->width,
                   p->height, words.get(), &info, DIB_RGB_COLORS, SRCCOPY);
 }

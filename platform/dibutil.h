@@ -1,8 +1,9 @@
 // DIBUTIL: packed device-independent bitmaps and the screen.
 //
 // A packed DIB is one movable global block: a bitmap information header (the 40-byte
-// header, or the 12-byte core header of old files; its first word is its size), the
-// colour table, then the pixel rows. The DIBs made here always carry the 40-byte header
+// header, the 12-byte core header of old files, or the 108- and 124-byte headers of later
+// ones; its first word is its size), three 32-bit masks when a 40-byte header says
+// BI_BITFIELDS, the colour table, then the pixel rows. The DIBs made here always carry the 40-byte header
 // with BI_RGB. Every operation gives back the device contexts it took and frees the
 // blocks it allocated, except the DIB it hands out as its result.
 #ifndef QRV_PLATFORM_DIBUTIL_H

@@ -315,7 +315,8 @@ TEST(DeviceBitmaps, MakeHBITMAPRoundTripsThroughGetDIBits)
     EXPECT_CLEAN_AUDIT(host);
 }
 
-// Packed DIBs as a host may hold them: a 40-byte header, a colour table, then rows or runs.
+// Indexed packed DIBs as a host may hold them: a 40-byte header, a colour table, then
+// rows or runs.
 struct PackedDib {
     uint16_t bits;
     int32_t height;                 // negative: rows top-down
@@ -331,7 +332,7 @@ const uint32_t RUN_TABLE[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00};
 
 HGLOBAL packedBlock(const PackedDib &d)
 {
-    const size_t tableBytes = d.bits <= 8 ? sizeof RUN_TABLE / sizeof RUN_TABLE[0] * 4 : 12;
+    const size_t tableBytes = sizeof RUN_TABLE / sizeof RUN_TABLE[0] * 4;
     const size_t bytes = 40 + tableBytes + d.data.size();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(int64_t(bytes) + d.sizeChange));
     auto *p = static_cast<unsigned char *>(GlobalLock(block));
@@ -343,16 +344,11 @@ HGLOBAL packedBlock(const PackedDib &d)
     h.biBitCount = d.bits;
     h.biCompression = d.compression;
     h.biSizeImage = uint32_t(d.imageSize < 0 ? int64_t(d.data.size()) : d.imageSize);
-    h.biClrUsed = d.bits <= 8 ? sizeof RUN_TABLE / sizeof RUN_TABLE[0] : 0;
+    h.biClrUsed = sizeof RUN_TABLE / sizeof RUN_TABLE[0];
     std::memcpy(p, &h, sizeof h);
-    if (d.bits <= 8) {
-        for (size_t i = 0; i < sizeof RUN_TABLE / sizeof RUN_TABLE[0]; ++i) {
-            RGBQUAD q{BYTE(RUN_TABLE[i]), BYTE(RUN_TABLE[i] >> 8), BYTE(RUN_TABLE[i] >> 16), 0};
-            std::memcpy(p + 40 + 4 * i, &q, 4);
-        }
-    } else {
-        const uint32_t masks[] = {0xFF0000, 0x00FF00, 0x0000FF};  // bit fields: red, green, blue
-        std::memcpy(p + 40, masks, sizeof masks);
+    for (size_t i = 0; i < sizeof RUN_TABLE / sizeof RUN_TABLE[0]; ++i) {
+        RGBQUAD q{BYTE(RUN_TABLE[i]), BYTE(RUN_TABLE[i] >> 8), BYTE(RUN_TABLE[i] >> 16), 0};
+        std::memcpy(p + 40 + 4 * i, &q, 4);
     }
     size_t kept = d.sizeChange < 0 ? d.data.size() - size_t(-d.sizeChange) : d.data.size();
     std::memcpy(p + 40 + tableBytes, d.data.data(), kept);
