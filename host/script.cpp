@@ -504,6 +504,7 @@ private:
         }
     }
 
+    // expression -> sum [("=" | "<>" | "<" | ">" | "<=" | ">=") sum]
     // A comparison binds loosest: `a + 1 < b` compares the sums.
     SValue expression()
     {
@@ -552,6 +553,7 @@ private:
         return op == "<" ? order < 0 : op == ">" ? order > 0 : op == "<=" ? order <= 0 : order >= 0;
     }
 
+    // sum -> term {("+" | "-") term}
     SValue sum()
     {
         SValue left = term();
