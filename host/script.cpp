@@ -5,8 +5,10 @@
 #include "host/script_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -95,6 +97,7 @@ public:
 
     void run(const std::vector<std::string> &lines)
     {
+        matchLoops(lines);
         size_t at = 0;
         while (at < lines.size()) {
             line_ = static_cast<int>(at + 1);
@@ -104,6 +107,8 @@ public:
                 at = runLine(lines, at);
             } catch (const ScriptError &) {
                 throw;
+            } catch (const WriteFailure &e) {
+                throw ScriptError(line_, e.what(), true);
             } catch (const std::bad_alloc &) {
                 fail("out of memory");
             } catch (const std::exception &e) {
@@ -147,7 +152,7 @@ private:
         if (peek().kind == Tok::End)
             return at + 1;
         if (isWord("for"))
-            return startLoop(lines, at);
+            return startLoop(at);
         if (isWord("next"))
             return nextRound(at);
         if (isWord("print")) {
@@ -162,7 +167,8 @@ private:
                 }
             }
             expectEnd();
-            out_ << text << '\n';
+            if (!(out_ << text << '\n'))
+                throw WriteFailure("the printed text could not be written");
             return at + 1;
         }
         if (isWord("savepicture")) {
@@ -192,7 +198,24 @@ private:
         return v.integer;
     }
 
-    size_t startLoop(const std::vector<std::string> &lines, size_t at)
+    // Pairs every For line with its Next, the first one after it at the same depth of
+    // loops, in one pass over the lines.
+    void matchLoops(const std::vector<std::string> &lines)
+    {
+        nextOf_.assign(lines.size(), NO_NEXT);
+        std::vector<size_t> open;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string word = firstWord(lines[i]);
+            if (word == "for") {
+                open.push_back(i);
+            } else if (word == "next" && !open.empty()) {
+                nextOf_[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
+
+    size_t startLoop(size_t at)
     {
         ++pos_;
         Loop loop;
@@ -211,15 +234,8 @@ private:
         }
         expectEnd();
         loop.forLine = at;
-        // Its Next: the first one at the same depth of loops.
-        int open = 1;
-        for (size_t i = at + 1; i < lines.size() && open; ++i) {
-            std::string word = firstWord(lines[i]);
-            open += word == "for" ? 1 : word == "next" ? -1 : 0;
-            if (!open)
-                loop.nextLine = i;
-        }
-        if (open)
+        loop.nextLine = nextOf_[at];
+        if (loop.nextLine == NO_NEXT)
             fail("For without its Next");
         variables_[loop.variable] = integerValue(first);
         if (loop.step > 0 ? first > loop.last : first < loop.last)
@@ -565,10 +581,11 @@ private:
                 fail("'" + shown + "' needs whole numbers");
             if (b.integer == 0)
                 fail("division by zero in " + shown);
-            int64_t q = int64_t(a.integer) / b.integer, r = int64_t(a.integer) % b.integer;
-            if (!fitsInteger(q))
+            // Only the quotient can fail to fit (-2147483648 \ -1); the remainder never does.
+            int64_t result = op == '%' ? int64_t(a.integer) % b.integer : int64_t(a.integer) / b.integer;
+            if (!fitsInteger(result))
                 fail("integer overflow in " + shown);
-            return integerValue(op == '%' ? r : q);
+            return integerValue(result);
         }
         if (op == '/' || a.kind == SValue::Double || b.kind == SValue::Double) {
             double x = a.asDouble(), y = b.asDouble();
@@ -983,6 +1000,8 @@ private:
     std::vector<std::unique_ptr<Native>> natives_;
     std::map<std::string, SValue> variables_;
     std::vector<Loop> loops_;
+    static constexpr size_t NO_NEXT = SIZE_MAX;
+    std::vector<size_t> nextOf_;         // for each For line its Next, else NO_NEXT
     std::vector<uint32_t> handedOver_;   // GDI objects members gave the script to own
     std::vector<Token> toks_;
     size_t pos_ = 0;
@@ -993,14 +1012,31 @@ private:
 
 }
 
+namespace {
+
+// The lines of a script. A line ends at LF, at CR LF or at a lone CR, as editors on every
+// system save them; a UTF-8 byte-order mark before the first line (Notepad writes one) is
+// no part of it.
+std::vector<std::string> scriptLines(std::istream &script)
+{
+    std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::vector<std::string> lines;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+}
+
 void runScript(Host &host, std::istream &script, std::ostream &out, ScriptSetup setup)
 {
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(script, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-    }
+    std::vector<std::string> lines = scriptLines(script);
     Interpreter interpreter(host, out, setup);
     interpreter.run(lines);
 }

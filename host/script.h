@@ -37,9 +37,10 @@
 namespace qrv {
 
 struct ScriptError : std::runtime_error {
-    ScriptError(int line, const std::string &message)
-        : std::runtime_error("line " + std::to_string(line) + ": " + message), line(line) {}
+    ScriptError(int line, const std::string &message, bool writeFailed = false)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), line(line), writeFailed(writeFailed) {}
     int line;
+    bool writeFailed;  // the line failed writing output (a WriteFailure), not through the script's fault
 };
 
 // How scripts read and write picture files; the command line gives PNG through libpng.
@@ -76,7 +77,8 @@ struct ScriptSetup {
 };
 
 // Runs the script; output of Print goes to `out`. Throws ScriptError naming the line at the
-// first statement that fails; nothing after it runs.
+// first statement that fails; nothing after it runs. A Print that `out` does not take in
+// fails its line as a failed write.
 void runScript(Host &host, std::istream &script, std::ostream &out, ScriptSetup setup);
 void runScript(Host &host, std::istream &script, std::ostream &out, const PictureFiles &files);
 

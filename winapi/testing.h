@@ -12,6 +12,11 @@
 QRV_WINAPI_TEST size_t qrvwinDebugOutputCount(void);
 QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index);
 QRV_WINAPI_TEST void qrvwinClearDebugOutput(void);
+// A function told of every OutputDebugStringA on the calling thread, as the call is made,
+// besides the record above (which keeps them all the same); null stops it. The host shows
+// the messages through it, as a debugger would.
+typedef void (*QrvwinDebugWatcher)(const char *text, void *context);
+QRV_WINAPI_TEST void qrvwinWatchDebugOutput(QrvwinDebugWatcher watcher, void *context);
 
 // DebugBreak is recorded, not raised.
 QRV_WINAPI_TEST int qrvwinDebugBreakCount(void);
