@@ -7,6 +7,7 @@
 // the exit status 1; the pages are written all the same.
 #include "cli/cli.h"
 #include "cli/descriptions.h"
+#include "cli/own_files.h"
 #include "cli/reference_site.h"
 
 #include <filesystem>
@@ -37,6 +38,8 @@ const char *PLUGIN_SUFFIX = ".dll";
 #else
 const char *PLUGIN_SUFFIX = ".so";
 #endif
+
+bool nothingElse(const std::string &) { return false; }
 
 // The keys of everything `plugin` registered: its records and its members.
 std::set<std::string> registeredKeys(const Plugin &plugin)
@@ -134,10 +137,11 @@ int referenceCommand(const Arguments &args)
     if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
         throw inputError("no gallery in " + gallery + " (qrvhost gallery writes one)");
 
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec || !fs::is_directory(out))
-        throw inputError("cannot make the output folder " + outdir);
+    // What an earlier reference wrote here goes, and only that.
+    std::vector<std::string> written = reference::siteFiles(site);
+    OwnFiles own(out, "reference", namesOfEarlierPage(out, "index.html", reference::indexPageStart(), written, nothingElse));
+    for (const std::string &file : written)
+        own.claim(file);
     reference::writeSite(site, out);
     bool failed = tellEntryFailures(host);
     for (const std::string &v : host.violations())

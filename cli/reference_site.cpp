@@ -718,6 +718,18 @@ bool readGallery(Site &site, const fs::path &gallery, const fs::path &outdir)
     return true;
 }
 
+std::vector<std::string> siteFiles(const Site &site)
+{
+    std::vector<std::string> files;
+    for (const PluginPage &page : site.pages)
+        files.push_back(pageFile(pluginName(*page.plugin)));
+    for (const char *file : {"index.html", "reference.css", "reference.js"})
+        files.push_back(file);
+    return files;
+}
+
+std::string indexPageStart() { return pageHead(TITLE); }
+
 void writeSite(const Site &site, const fs::path &outdir)
 {
     std::vector<PageIndex> indexes;
