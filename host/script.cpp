@@ -4,6 +4,7 @@
 #include "host/pictures.h"
 #include "host/script_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -151,6 +152,10 @@ private:
         depth_ = 0;
         if (peek().kind == Tok::End)
             return at + 1;
+        if (isWord("declare") || (isWord("soft") && toks_[pos_ + 1].kind == Tok::Name && lower(toks_[pos_ + 1].text) == "declare")) {
+            declare();
+            return at + 1;
+        }
         if (isWord("for"))
             return startLoop(at);
         if (isWord("next"))
@@ -188,6 +193,85 @@ private:
         }
         statement();
         return at + 1;
+    }
+
+    // ---- declared functions
+    // A function of a Windows library, as a program of the host language declares it:
+    //   [Soft] Declare Function NAME Lib "LIBRARY" [Alias "NAME"] (PARAMETERS) As TYPE
+    //   [Soft] Declare Sub NAME Lib "LIBRARY" [Alias "NAME"] (PARAMETERS)
+    // The host lends scripts one: DeleteObject of gdi32, which deletes a GDI object that a
+    // member handed the script (MakeHBITMAPQRV's bitmap) and answers True; any other handle
+    // it leaves alone and answers False, as Windows does for a handle that is no object.
+    void declare()
+    {
+        if (isWord("soft"))
+            ++pos_;
+        ++pos_;
+        bool function = isWord("function");
+        if (!function && !isWord("sub"))
+            fail("expected Function or Sub after Declare but found " + where());
+        ++pos_;
+        std::string name = expectName();
+        if (!isWord("lib"))
+            fail("expected Lib after the declared name but found " + where());
+        ++pos_;
+        if (peek().kind != Tok::String)
+            fail("expected the library's name in quotes after Lib but found " + where());
+        std::string library = lower(toks_[pos_++].text);
+        std::string entry = name;
+        if (isWord("alias")) {
+            ++pos_;
+            if (peek().kind != Tok::String)
+                fail("expected the function's name in quotes after Alias but found " + where());
+            entry = toks_[pos_++].text;
+        }
+        size_t parameters = 0;
+        if (acceptPunct("(") && !acceptPunct(")")) {
+            do {
+                if (isWord("byval") || isWord("byref"))
+                    ++pos_;
+                expectName();
+                if (!isWord("as"))
+                    fail("expected As and a type after the parameter's name but found " + where());
+                ++pos_;
+                expectName();
+                ++parameters;
+            } while (acceptPunct(","));
+            expectPunct(")");
+        }
+        std::string result = "integer";
+        if (function) {
+            if (!isWord("as"))
+                fail("expected As and the result's type but found " + where());
+            ++pos_;
+            result = lower(expectName());
+        }
+        expectEnd();
+        if (!(library == "gdi32" || library == "gdi32.dll") || lower(entry) != "deleteobject")
+            fail("this host lends scripts only DeleteObject of gdi32, not " + entry + " of " + library);
+        if (parameters != 1)
+            fail("DeleteObject takes one parameter, the object's handle");
+        for (const auto &n : natives_)
+            if (n->function.owner.empty() && equalsIgnoringCase(n->member.signature.name, name))
+                fail(name + " is declared already");
+        bool answers = function && result == "boolean";
+        ScriptFunction f;
+        f.declaration = name + "(handle as integer)" + (answers ? " as boolean" : function ? " as integer" : "");
+        f.call = [this, answers](Host &, void *, const std::vector<Value> &args) {
+            bool deleted = deleteOwned(static_cast<uint32_t>(args[0].asInteger()));
+            return Result::of(answers ? Value::boolean(deleted) : Value::integer(deleted ? 1 : 0));
+        };
+        addNative(std::move(f));
+    }
+
+    // Deletes a GDI object the script was handed; false for any other handle.
+    bool deleteOwned(uint32_t handle)
+    {
+        auto held = std::find(handedOver_.begin(), handedOver_.end(), handle);
+        if (handle == 0 || held == handedOver_.end())
+            return false;
+        handedOver_.erase(held);
+        return deleteHandedOver(handle);
     }
 
     // ---- loops
