@@ -24,9 +24,10 @@ std::string readAtMost(std::istream &in, const std::string &context, const std::
         std::string bytes;
         char buffer[65536];
         while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            bytes.append(buffer, static_cast<size_t>(in.gcount()));
-            if (bytes.size() > MAX_INPUT_BYTES)
+            // Refused before the bytes past the limit are held.
+            if (bytes.size() + static_cast<size_t>(in.gcount()) > MAX_INPUT_BYTES)
                 throw inputError(context + named + " is too large: more than " + std::to_string(MAX_INPUT_BYTES) + " bytes");
+            bytes.append(buffer, static_cast<size_t>(in.gcount()));
         }
         if (in.bad())
             throw inputError(context + "cannot read " + named);
