@@ -16,20 +16,21 @@ const char *USAGE =
     "commands:\n"
     "  vocabulary PLUGIN [--json] [--host-version V] [--without ENTRY[,ENTRY...]]\n"
     "      load PLUGIN and list what it registered\n"
-    "  run SCRIPT --plugin PLUGIN [--plugin PLUGIN]...\n"
+    "  run SCRIPT --plugin PLUGIN [--plugin PLUGIN]... [--quiet-debug]\n"
     "      run a script of statements against the plug-ins\n"
     "  gallery OUTDIR [--image FILE] [--plugin PLUGIN] [--reference DIR] [--windows]\n"
     "      render every picture operation on a sample picture into OUTDIR/index.html\n"
     "  reference OUTDIR [--plugins DIR] [--source TREE] [--gallery DIR]\n"
     "      write the reference of every member of the six plug-ins into OUTDIR/index.html\n"
-    "  call PLUGIN 'DECLARATION' [ARG...] [-o OUT.png] [--depth N]\n"
+    "  call PLUGIN 'DECLARATION' [ARG...] [-o OUT.png] [--depth N] [--quiet-debug]\n"
     "      call one member with arguments from the command line\n"
     "  help\n"
     "      show this text\n"
     "  --version\n"
     "      show the version of qrvhost and the plug-ins it was built with\n"
     "\n"
-    "exit status: 0 done, 1 the run failed, 2 bad usage or input\n";
+    "exit status: 0 done, 1 the run failed (its output too: a write that did not get out),\n"
+    "2 bad usage or input\n";
 
 struct Command {
     const char *name;

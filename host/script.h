@@ -14,14 +14,18 @@
 //     b.Byte(i) = 255 - i
 //   Next
 //
+//   Declare Function DeleteObject Lib "gdi32" (hObject As Integer) As Boolean
+//   Print DeleteObject(p.MakeHBITMAPQRV)  ' frees a bitmap a member handed the script
+//
+// Lines end at LF, CR LF or a lone CR; a UTF-8 byte-order mark before the first is skipped.
 // Names match without regard to letter case; overloads are chosen by the number and
 // kinds of the arguments; byref arguments are variables.
 //
-// Numbers: + - * on integers stay integers (an overflow of 32 bits is an error), / gives a
+// Numbers: + - * on integers stay integers (a result beyond 32 bits is an error), / gives a
 // double, \ and Mod are integer division and its remainder; + joins strings. Besides the
-// plug-ins' members the host offers Sqrt, Round, Floor, Abs, Min, Max and Str; the Width and
-// Height of a picture; New MemoryBlock(size) with its Size and its Byte(offset), which
-// can be assigned.
+// plug-ins' members the host offers Sqrt, Round, Floor, Abs, Min, Max (NaN when either
+// number is NaN) and Str; the Width and Height of a picture; New MemoryBlock(size) with its
+// Size and its Byte(offset), which can be assigned.
 #pragma once
 
 #include "host/host.h"
