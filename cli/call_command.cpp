@@ -416,7 +416,7 @@ int callCommand(const Arguments &args, std::ostream &out)
     // kept alive is reported, and the run counts as failed.
     std::vector<std::string> problems = host.auditProblems();
     for (const std::string &p : problems)
-        std::cerr << "qrvhost: " << visible(line.plugin) << ": " << p << '\n';
+        std::cerr << "qrvhost: " << visible(line.plugin) << ": " << visible(p) << '\n';
     // A picture that did not come is no success: the file named for it is left as it was.
     if (nilPicture)
         std::cerr << "qrvhost: '" << visible(line.declaration) << "' gave nil; nothing was written to " << visible(line.output) << '\n';

@@ -12,6 +12,7 @@
 #include "cli/reference_site.h"
 #include "host/pictures.h"
 #include "host/png.h"
+#include "host/visible.h"
 #include "host/vocabulary.h"
 
 #include <algorithm>
@@ -357,7 +358,7 @@ int galleryCommand(const Arguments &args)
     for (const auto &r : loaded.records)
         pictureMembers = pictureMembers || (r->kind == Record::Extension && equalsIgnoringCase(r->name, "picture"));
     if (!pictureMembers)
-        throw inputError(plugin + " registers no members of Picture: the gallery shows picture operations");
+        throw inputError(visible(plugin) + " registers no members of Picture: the gallery shows picture operations");
     std::vector<GalleryScript> scripts = galleryScripts((sourceTree() / "examples" / "gallery").string());
 
     // What an earlier gallery wrote here goes, and only that, so that the folder holds what

@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/descriptions.h"
 #include "cli/own_files.h"
+#include "host/visible.h"
 #include "cli/reference_site.h"
 
 #include <filesystem>
@@ -93,7 +94,7 @@ int referenceCommand(const Arguments &args)
     for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS) {
         fs::path file = pluginDir / (std::string(described.name) + PLUGIN_SUFFIX);
         if (!fs::is_regular_file(file))
-            throw inputError("no plug-in " + file.string() + " (build it first, or give --plugins)");
+            throw inputError("no plug-in " + visible(file.string()) + " (build it first, or give --plugins)");
         files.push_back(file.string());
         try {
             descriptions.push_back(reference::readDescriptions(reference::descriptionPath(sourceDir.string(), described)));
@@ -120,7 +121,7 @@ int referenceCommand(const Arguments &args)
         page.plugin = &host.load(files[i]);
         page.descriptions = std::move(descriptions[i]);
         for (const std::string &problem : reference::checkDescriptions(*page.plugin, page.descriptions)) {
-            std::cerr << "qrvhost: " << problem << '\n';
+            std::cerr << "qrvhost: " << visible(problem) << '\n';
             ++problems;
         }
         for (const std::string &key : registeredKeys(*page.plugin))
@@ -135,7 +136,7 @@ int referenceCommand(const Arguments &args)
         out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
     fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
     if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
-        throw inputError("no gallery in " + gallery + " (qrvhost gallery writes one)");
+        throw inputError("no gallery in " + visible(gallery) + " (qrvhost gallery writes one)");
 
     // What an earlier reference wrote here goes, and only that.
     std::vector<std::string> written = reference::siteFiles(site);
@@ -145,7 +146,7 @@ int referenceCommand(const Arguments &args)
     reference::writeSite(site, out);
     bool failed = tellEntryFailures(host);
     for (const std::string &v : host.violations())
-        std::cerr << "qrvhost: " << v << '\n';
+        std::cerr << "qrvhost: " << visible(v) << '\n';
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (problems)
         throw RunFailure{std::to_string(problems) + " descriptions do not match what the plug-ins register"};

@@ -85,7 +85,7 @@ int runCommand(const Arguments &args)
     }
     std::cout.flush();
     for (const std::string &v : host.violations())
-        std::cerr << "qrvhost: " << v << '\n';
+        std::cerr << "qrvhost: " << visible(v) << '\n';
     bool hostFailed = tellEntryFailures(host);
     return host.violations().empty() && !hostFailed ? 0 : 1;
 }
