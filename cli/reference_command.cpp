@@ -140,7 +140,8 @@ int referenceCommand(const Arguments &args)
 
     // What an earlier reference wrote here goes, and only that.
     std::vector<std::string> written = reference::siteFiles(site);
-    OwnFiles own(out, "reference", namesOfEarlierPage(out, "index.html", reference::indexPageStart(), written, nothingElse));
+    OwnFiles own(fs::path(outdir), "reference",
+                 namesOfEarlierPage(fs::path(outdir), "index.html", reference::indexPageStart(), written, nothingElse));
     for (const std::string &file : written)
         own.claim(file);
     reference::writeSite(site, out);

@@ -66,7 +66,9 @@ protected:
     }
 };
 
-CheckedBuffer checked;
+// Never destroyed: std::cout writes through it until the very end of the process, when the
+// library's own objects flush it after every static object of the program is gone.
+CheckedBuffer &checked = *new CheckedBuffer;
 
 }
 
