@@ -36,7 +36,6 @@ QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index)
 {
     return index < output().size() ? output()[index].c_str() : nullptr;
 }
-QRV_WINAPI_TEST void qrvwinClearDebugOutput(void) { output().clear(); }
 QRV_WINAPI_TEST void qrvwinWatchDebugOutput(QrvwinDebugWatcher w, void *context)
 {
     watcher = w;
