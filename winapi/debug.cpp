@@ -51,4 +51,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetScreenRecords();
     qrvwinResetInjection();
     qrvwinResetGdiRecords();
+    qrvwinResetLibraryRecords();
 }
