@@ -37,6 +37,20 @@ bool wantsHelp(const Arguments &args);
 // missing value, and an option given a second time when `seen` is set.
 const std::string &optionValue(const Arguments &args, size_t &i, bool &seen, const std::string &needs);
 
+// An option of a subcommand that writes into one folder: either a switch, or an option
+// with one value, given at most once.
+struct FolderOption {
+    const char *name;             // "--image"
+    std::string *value = nullptr; // where the value goes; null for a switch
+    const char *needs = "";       // what the value is ("a file"), for the message when it is missing
+    bool *on = nullptr;           // a switch: set when it is given
+};
+
+// Reads the command line of such a subcommand: its options and exactly one output folder,
+// in any order. Refuses an unknown option, a second folder and a missing one ("COMMAND
+// needs an OUTDIR").
+std::string readFolderCommand(const Arguments &args, const std::vector<FolderOption> &options, const std::string &command);
+
 // A number as the command line writes it: decimal, or nan, inf, -inf. Refuses a number
 // beyond the range of a double (rather than taking it as infinity).
 bool parseNumber(const std::string &text, double &value);

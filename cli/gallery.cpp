@@ -271,28 +271,14 @@ int galleryCommand(const Arguments &args)
         std::cout << GALLERY_USAGE;
         return 0;
     }
-    std::string outdir, image, plugin, referenceDir;
-    bool windows = false, imageSeen = false, pluginSeen = false, referenceSeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--windows") {
-            windows = true;
-        } else if (a == "--image") {
-            image = optionValue(args, i, imageSeen, "a file");
-        } else if (a == "--plugin") {
-            plugin = optionValue(args, i, pluginSeen, "a file");
-        } else if (a == "--reference") {
-            referenceDir = optionValue(args, i, referenceSeen, "a folder");
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a};
-        } else if (outdir.empty()) {
-            outdir = a;
-        } else {
-            throw UsageError{"more than one output folder given"};
-        }
-    }
-    if (outdir.empty())
-        throw UsageError{"gallery needs an OUTDIR"};
+    std::string image, plugin, referenceDir;
+    bool windows = false;
+    std::string outdir = readFolderCommand(args,
+                                           {{"--windows", nullptr, "", &windows},
+                                            {"--image", &image, "a file"},
+                                            {"--plugin", &plugin, "a file"},
+                                            {"--reference", &referenceDir, "a folder"}},
+                                           "gallery");
     if (image.empty())
         image = defaultImage();
     if (plugin.empty())

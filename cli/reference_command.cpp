@@ -62,26 +62,10 @@ int referenceCommand(const Arguments &args)
         std::cout << REFERENCE_USAGE;
         return 0;
     }
-    std::string outdir, plugins, source, gallery;
-    bool pluginsSeen = false, sourceSeen = false, gallerySeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--plugins") {
-            plugins = optionValue(args, i, pluginsSeen, "a folder");
-        } else if (a == "--source") {
-            source = optionValue(args, i, sourceSeen, "a folder");
-        } else if (a == "--gallery") {
-            gallery = optionValue(args, i, gallerySeen, "a folder");
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a};
-        } else if (outdir.empty()) {
-            outdir = a;
-        } else {
-            throw UsageError{"more than one output folder given"};
-        }
-    }
-    if (outdir.empty())
-        throw UsageError{"reference needs an OUTDIR"};
+    std::string plugins, source, gallery;
+    std::string outdir = readFolderCommand(
+        args, {{"--plugins", &plugins, "a folder"}, {"--source", &source, "a folder"}, {"--gallery", &gallery, "a folder"}},
+        "reference");
     fs::path pluginDir = plugins.empty() ? pluginFolder() : fs::path(plugins);
     fs::path sourceDir = source.empty() ? sourceTree() : fs::path(source);
 

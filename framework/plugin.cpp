@@ -79,6 +79,16 @@ double qrvKeptHostVersion(void)
     return keptVersion;
 }
 
+typedef void (*EventHandler)(HostObject control);
+
+void qrvRaiseEvent(HostObject control, const EventEntry &event)
+{
+    if (!host::REALinRuntime())
+        return;
+    if (EventHandler handler = (EventHandler)host::GetEventInstance(control, event.eventIdentifier))
+        handler(control);
+}
+
 typedef void (*RegisterVersionEntry)(int32_t);
 
 QRV_EXPORT void REALPluginMain(HostResolver resolver)

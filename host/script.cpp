@@ -297,8 +297,8 @@ private:
         Interpreter &in;
         explicit Deeper(Interpreter &i) : in(i)
         {
-            if (++in.depth_ > kMaxScriptNesting)
-                in.fail("the expression nests deeper than " + std::to_string(kMaxScriptNesting) + " levels");
+            if (++in.depth_ > MAX_SCRIPT_NESTING)
+                in.fail("the expression nests deeper than " + std::to_string(MAX_SCRIPT_NESTING) + " levels");
         }
         ~Deeper() { --in.depth_; }
         Deeper(const Deeper &) = delete;

@@ -66,7 +66,7 @@ std::vector<ScriptFunction> hostScriptFunctions();
 
 // Expressions nest (calls within calls, parentheses, signs) at most this deep; a deeper
 // line is refused with an error instead of exhausting the stack.
-inline constexpr int kMaxScriptNesting = 100;
+inline constexpr int MAX_SCRIPT_NESTING = 100;
 
 struct ScriptSetup {
     PictureFiles files;

@@ -30,9 +30,8 @@ const double PIXEL_SEARCH = 3;    // the extremes of every channel
 const double PIXEL_SHEAR = 3;     // one pass of RotateQRV
 const double PIXEL_FILTER = 6;    // 5 x 5 kernels, colour matrices, the lookup-table grid, cubic scaling
 
-// A picture larger than this does not stay in the caches, and each of its pixels costs
-// about PIXEL_FROM_MEMORY more to bring in and out of memory (4096 x 4096 at one thread).
-const double CACHED_PICTURE_BYTES = 8 << 20;
+// Each pixel of a picture larger than the caches (CACHED_PICTURE_BYTES, kernels/view.h)
+// costs about this much more to bring in and out of memory (4096 x 4096 at one thread).
 const double PIXEL_FROM_MEMORY = 0.4;
 
 // What `pixels` pixels of work on `picture` cost (a row, or a column), at `pixel` each.

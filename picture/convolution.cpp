@@ -41,6 +41,10 @@ struct ConvolutionRun {
 bool convolutionWork(void *context, const PixelView &src, const PixelView &dst)
 {
     const ConvolutionRun &c = *static_cast<const ConvolutionRun *>(context);
+    // The buffer is the whole intermediate picture, W x H x 4 bytes, although the passes
+    // use only its first rows: Run's answer depends on it. When a buffer of the picture's
+    // size cannot be had, Run stores the new, unwritten picture and answers false; a
+    // buffer of only the rows in use would make those runs succeed instead.
     uint64_t bytes = (uint64_t)src.width * (uint64_t)src.height * 4;
     if (bytes > 0x7FFFFFFFu)
         return false;  // no buffer this large can be had
@@ -124,8 +128,6 @@ ClassDefinition convolutionClass = {
     .dataSize = sizeof(ConvolutionFields),
     .constructor = (void *)convolutionConstructor,
     .destructor = (void *)convolutionDestructor,
-    .properties = convolutionProperties,
-    .propertyCount = QRV_COUNT(convolutionProperties),
-    .methods = convolutionMethods,
-    .methodCount = QRV_COUNT(convolutionMethods),
+    QRV_PROPERTIES(convolutionProperties),
+    QRV_METHODS(convolutionMethods),
 };

@@ -174,10 +174,8 @@ ClassDefinition matrixClass = {
     .dataSize = sizeof(MatrixFields),
     .constructor = (void *)matrixConstructor,
     .destructor = (void *)matrixDestructor,
-    .properties = matrixProperties,
-    .propertyCount = QRV_COUNT(matrixProperties),
-    .methods = matrixMethods,
-    .methodCount = QRV_COUNT(matrixMethods),
+    QRV_PROPERTIES(matrixProperties),
+    QRV_METHODS(matrixMethods),
 };
 
 ClassDefinition matrix3DClass = {
@@ -185,8 +183,6 @@ ClassDefinition matrix3DClass = {
     .dataSize = sizeof(Matrix3DFields),
     .constructor = (void *)matrix3DConstructor,
     .destructor = (void *)matrix3DDestructor,
-    .properties = matrix3DProperties,
-    .propertyCount = QRV_COUNT(matrix3DProperties),
-    .methods = matrix3DMethods,
-    .methodCount = QRV_COUNT(matrix3DMethods),
+    QRV_PROPERTIES(matrix3DProperties),
+    QRV_METHODS(matrix3DMethods),
 };

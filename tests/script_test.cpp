@@ -155,12 +155,12 @@ TEST(Script, DeepNestingIsRefusedWithItsLine)
             text += close;
         return text;
     };
-    const std::string limit = "nests deeper than " + std::to_string(kMaxScriptNesting) + " levels";
+    const std::string limit = "nests deeper than " + std::to_string(MAX_SCRIPT_NESTING) + " levels";
     struct Case {
         std::string script;
         std::string error;  // empty: runs
     } cases[] = {
-        {"Print " + nested("(", "1", ")", kMaxScriptNesting - 1), ""},
+        {"Print " + nested("(", "1", ")", MAX_SCRIPT_NESTING - 1), ""},
         {"Print " + nested("(", "1", ")", 20000), limit},
         {"Print " + nested("Abs(", "1", ")", 20000), limit},
         {"Print " + nested("-", "1", "", 20000), limit},

@@ -32,7 +32,6 @@ QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index)
 {
     return index < output().size() ? output()[index].c_str() : nullptr;
 }
-QRV_WINAPI_TEST void qrvwinClearDebugOutput(void) { output().clear(); }
 QRV_WINAPI_TEST int qrvwinDebugBreakCount(void) { return breaks; }
 QRV_WINAPI_TEST void qrvwinSetDebuggerPresent(int present) { debuggerPresent = present != 0; }
 

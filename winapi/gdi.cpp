@@ -32,7 +32,7 @@ gdi::Bitmap *stockBitmap()
     static gdi::Bitmap *stock = [] {
         static unsigned char pixel[4];
         auto *b = new gdi::Bitmap;
-        b->surface = gdi::Surface{pixel, 1, 1, 4, 1};
+        b->surface = gdi::topDownSurface(pixel, 1, 1, 1);
         b->stock = true;
         b->depth = 1;
         return b;
@@ -141,7 +141,7 @@ Bitmap *newDeviceBitmap(int32_t width, int32_t height, int32_t depth)
     auto *memory = static_cast<unsigned char *>(std::calloc(size_t(width) * size_t(height), 4));
     if (!memory)
         return nullptr;
-    Bitmap *b = newBitmap(Surface{memory, width, height, width * 4, 32}, memory);
+    Bitmap *b = newBitmap(topDownSurface(memory, width, height), memory);
     b->depth = depth;
     return b;
 }
@@ -273,21 +273,15 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT 
         h.biWidth > 0x7FFF || h.biHeight > 0x7FFF || h.biHeight < -0x7FFF)
         return nullptr;
     int32_t width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    int32_t stride = width * 4;
-    size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    int32_t rowBytes = width * 4;
+    size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
     auto *memory = static_cast<unsigned char *>(std::calloc(1, bytes));
     if (!memory)
         return nullptr;
-    gdi::Surface s;
-    s.width = width;
-    s.height = height;
-    s.bitCount = 32;
-    if (h.biHeight < 0) {  // top-down
-        s.top = memory;
-        s.stride = stride;
-    } else {
-        s.top = memory + static_cast<size_t>(stride) * static_cast<size_t>(height - 1);
-        s.stride = -stride;
+    gdi::Surface s = gdi::topDownSurface(memory, width, height);
+    if (h.biHeight > 0) {  // bottom-up: the top row is the last in memory
+        s.top = memory + static_cast<size_t>(rowBytes) * static_cast<size_t>(height - 1);
+        s.stride = rowBytes;
     }
     if (bits)
         *bits = memory;
@@ -335,25 +329,8 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
     return rows;
 }
 
-QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out)
-{
-    const gdi::Surface *s = gdi::surfaceOf(static_cast<HDC>(dc));
-    if (!s || !out)
-        return 0;
-    *out = QrvwinSurface{s->top, s->width, s->height, s->stride, s->bitCount};
-    return 1;
-}
-
-QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride)
-{
-    if (!top || width <= 0 || height <= 0)
-        return nullptr;
-    return newBitmap(gdi::Surface{top, width, height, stride, 32}, nullptr);
-}
-
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void) { return dcs().size(); }
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void) { return bitmaps().size(); }
-QRV_WINAPI_TEST size_t qrvwinLivePalettes(void) { return palettes().size(); }
 QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void)
 {
     return bitmaps().size() + palettes().size() + qrvwinLiveDrawingObjects();

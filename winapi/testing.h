@@ -8,10 +8,10 @@
 
 #define QRV_WINAPI_TEST extern "C" __attribute__((visibility("default")))
 
-// Everything OutputDebugStringA received since the last clear, one entry a call.
+// Everything OutputDebugStringA received since the records were last reset (qrvwinResetRecords),
+// one entry a call.
 QRV_WINAPI_TEST size_t qrvwinDebugOutputCount(void);
 QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index);
-QRV_WINAPI_TEST void qrvwinClearDebugOutput(void);
 
 // DebugBreak is recorded, not raised.
 QRV_WINAPI_TEST int qrvwinDebugBreakCount(void);
@@ -20,7 +20,6 @@ QRV_WINAPI_TEST void qrvwinSetDebuggerPresent(int present);
 // Global memory audit: live blocks and the locks they still hold.
 QRV_WINAPI_TEST size_t qrvwinLiveGlobalBlocks(void);
 QRV_WINAPI_TEST size_t qrvwinLockedGlobalBlocks(void);
-QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *block);
 
 // Failure injection: the Nth GlobalAlloc / GlobalReAlloc from now fails (1 = the next);
 // 0 turns it off.
@@ -28,20 +27,10 @@ QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth);
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth);
 
 // GDI model (winapi/gdi.h): device contexts with one selected bitmap each, bitmaps as
-// pixel surfaces. A surface is addressed from its top row: row y starts at
-// top + y * stride (stride negative for bottom-up memory); pixels are 32-bit words
-// 0xXXRRGGBB. Drawing functions write into the surface of the DC's selected bitmap.
-struct QrvwinSurface {
-    unsigned char *top;
-    int32_t width, height, stride, bitCount;
-};
-// The 32-bit surface selected into `dc`; 0 when there is none.
-QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out);
-// A bitmap (HBITMAP) over memory the caller keeps; DeleteObject does not free it.
-QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride);
+// pixel surfaces of 32-bit words 0xXXRRGGBB. Drawing functions write into the surface of
+// the DC's selected bitmap.
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
-QRV_WINAPI_TEST size_t qrvwinLivePalettes(void);
 // Bitmaps, palettes, brushes and pens made and not yet deleted, stock objects left out.
 QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void);
 

@@ -79,7 +79,7 @@ void invertRowsSse2(const InvertJob &job, Band rows)
         uint32_t *to = pixelRow(job.target, y);
         int32_t x = r.x0;
         for (; x + 4 <= r.x1; x += 4)
-            _mm_storeu_si128((__m128i *)(to + x), _mm_andnot_si128(_mm_loadu_si128((const __m128i *)(from + x)), channels));
+            storeBytes(to + x, _mm_andnot_si128(loadBytes(from + x), channels));
         for (; x < r.x1; ++x)
             to[x] = ~from[x] & 0x00FFFFFFu;
     }
