@@ -101,8 +101,9 @@ QRV_WIN32_API BOOL WINAPI GdiFlush(void);
 // 32-bit BI_RGB sections only, so far.
 QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
                                               HANDLE section, DWORD offset);
-// 32-bit BI_RGB sources with SRCCOPY into a 32-bit surface, nearest-pixel stretching,
-// clipped to the surface. Answers the number of rows drawn, 0 when nothing was.
+// Any DIB that CreateDIBitmap takes, with SRCCOPY into a 32-bit surface, nearest-pixel
+// stretching, clipped to the surface; plain 32-bit rows are copied word for word, fourth
+// byte included. Answers the number of rows drawn, 0 when nothing was.
 QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                                        int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
                                        DWORD rop);

@@ -297,18 +297,32 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
     const gdi::Surface *target = gdi::surfaceOf(dc);
     if (!target || !bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY)
         return 0;
-    const BITMAPINFOHEADER &h = info->bmiHeader;
-    if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)
-        return 0;
     if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
         return 0;  // mirroring is not modelled
-    int64_t srcWidth = h.biWidth, srcHeight = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    const BITMAPINFOHEADER &h = info->bmiHeader;
+    // Plain 32-bit rows, which every copy of a picture is drawn from, are copied word for
+    // word; every other DIB is read as GDI reads it first.
+    const bool plain32 = h.biSize >= sizeof(BITMAPINFOHEADER) && h.biBitCount == 32 && h.biCompression == BI_RGB &&
+                         h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN;
+    gdi::DibImage image;
+    int64_t srcWidth, srcHeight;
+    if (plain32) {
+        srcWidth = h.biWidth;
+        srcHeight = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    } else {
+        if (!gdi::readDib(info, bits, image))
+            return 0;
+        srcWidth = image.width;
+        srcHeight = image.height;
+    }
     if (xSrc < 0 || ySrc < 0 || xSrc + int64_t(wSrc) > srcWidth || ySrc + int64_t(hSrc) > srcHeight)
         return 0;
     auto *base = static_cast<const unsigned char *>(bits);
     int64_t srcStride = srcWidth * 4;
     // Source row y counted from the top of the DIB.
-    auto sourceRow = [&](int64_t y) {
+    auto sourceRow = [&](int64_t y) -> const uint32_t * {
+        if (!plain32)
+            return image.words.data() + y * srcWidth;
         int64_t memoryRow = h.biHeight < 0 ? y : srcHeight - 1 - y;
         return reinterpret_cast<const uint32_t *>(base + memoryRow * srcStride);
     };
@@ -316,13 +330,18 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
     int64_t x0 = xDest < 0 ? 0 : xDest, x1 = std::min<int64_t>(int64_t(xDest) + wDest, target->width);
     int rows = 0;
     for (int64_t y = y0; y < y1; ++y) {
-        const uint32_t *from = sourceRow(ySrc + (y - yDest) * hSrc / hDest);
+        int64_t sy = ySrc + (y - yDest) * hSrc / hDest;
+        const uint32_t *from = sourceRow(sy);
         uint32_t *to = target->row(static_cast<int32_t>(y));
-        if (wDest == wSrc) {
+        if (plain32 && wDest == wSrc) {
             std::memcpy(to + x0, from + xSrc + (x0 - xDest), static_cast<size_t>(x1 - x0) * 4);
         } else {
-            for (int64_t x = x0; x < x1; ++x)
-                to[x] = from[xSrc + (x - xDest) * wSrc / wDest];
+            for (int64_t x = x0; x < x1; ++x) {
+                int64_t sx = xSrc + (x - xDest) * wSrc / wDest;
+                // Pixels the runs of a run-length DIB leave out leave the target as it is.
+                if (plain32 || image.given[size_t(sy * srcWidth + sx)])
+                    to[x] = from[sx];
+            }
         }
         ++rows;
     }

@@ -80,6 +80,16 @@ uint32_t showable(uint32_t colour, int32_t depth);
 // the lowest such index on a tie, 0 for an empty table.
 uint32_t nearestIndex(uint32_t colour, const uint32_t *table, uint32_t count);
 
+// A DIB read as GDI reads it, from its BITMAPINFO (any header and compression that
+// CreateDIBitmap takes) and its bits: top-down words 0x00RRGGBB, and for each whether the
+// DIB gives it at all (runs may leave pixels out). False for a DIB GDI does not read.
+struct DibImage {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> words;
+    std::vector<char> given;
+};
+bool readDib(const void *info, const void *bits, DibImage &image);
+
 // Failure injection by function name (qrvwinFailGdi): true when this call is to fail.
 bool injectedFailure(const char *function);
 

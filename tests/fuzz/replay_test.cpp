@@ -37,7 +37,8 @@ TEST_P(FuzzReplay, CommittedInputsRunClean)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
-                         ::testing::Values(&fuzz::TARGETS[0], &fuzz::TARGETS[1], &fuzz::TARGETS[2], &fuzz::TARGETS[3]),
+                         ::testing::Values(&fuzz::TARGETS[0], &fuzz::TARGETS[1], &fuzz::TARGETS[2], &fuzz::TARGETS[3],
+                                           &fuzz::TARGETS[4]),
                          [](const auto &info) {
                              std::string name = info.param->name;
                              for (char &c : name)

@@ -3,6 +3,7 @@
 #include "host/ownership.h"
 #include "host/pictures.h"
 #include "host/script.h"
+#include "platform/win32.h"
 #include "tests/support.h"
 
 #include <cmath>
@@ -285,6 +286,67 @@ std::string pictureMembers(Host &host, const uint8_t *data, size_t size)
     return audit(host);
 }
 
+// ---- packed DIBs
+
+// A packed DIB from the input: a header of a size Windows writes (or a few it does not),
+// its fields near the values that matter, then masks, table and rows taken from the
+// input, the block cut anywhere. The host keeps it as given; one picture member reads it.
+std::string packedDibs(Host &host, const uint8_t *data, size_t size)
+{
+    Bytes in(data, size);
+    {
+        static const uint32_t headerSizes[] = {12, 40, 108, 124, 52, 56, 16, 64};
+        static const uint16_t bitCounts[] = {1, 2, 4, 8, 16, 24, 32, 0, 3, 48};
+        static const uint32_t compressions[] = {BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS, 4, 5, 6};
+        const uint32_t headerSize = headerSizes[in.below(std::size(headerSizes))];
+        const int32_t width = 1 + int32_t(in.below(40)), height = (in.below(4) ? 1 : -1) * (1 + int32_t(in.below(40)));
+        std::vector<uint8_t> dib(std::max<uint32_t>(headerSize, 16));
+        std::memcpy(dib.data(), &headerSize, 4);
+        if (headerSize == 12) {
+            const uint16_t core[4] = {uint16_t(width), uint16_t(std::abs(height)), uint16_t(in.below(8) ? 1 : 2),
+                                      bitCounts[in.below(std::size(bitCounts))]};
+            std::memcpy(dib.data() + 4, core, sizeof core);
+        } else {
+            BITMAPINFOHEADER h{};
+            h.biSize = headerSize;
+            h.biWidth = in.below(16) ? width : -width;
+            h.biHeight = height;
+            h.biPlanes = uint16_t(in.below(8) ? 1 : 0);
+            h.biBitCount = bitCounts[in.below(std::size(bitCounts))];
+            h.biCompression = compressions[in.below(std::size(compressions))];
+            h.biSizeImage = in.below(2) ? in.below(4096) : in.word();
+            h.biClrUsed = in.below(2) ? 0 : in.below(3) ? in.below(300) : in.word();
+            std::memcpy(dib.data(), &h, std::min(sizeof h, dib.size()));
+        }
+        std::string rest = in.take(in.below(8192));
+        dib.insert(dib.end(), rest.begin(), rest.end());
+        if (in.below(2))
+            dib.resize(std::min<size_t>(dib.size(), 4 + in.below(uint32_t(dib.size()))));
+        Ref picture;
+        try {
+            picture = makeDibPicture(host, dib);
+        } catch (const HostError &) {
+            return "";  // a size the host keeps no picture of
+        }
+        Ref mask = makePicture(host, 3, 2, {0xC80000, 0x640000, 0, 0xFF0000, 1, 2});
+        switch (in.below(6)) {
+        case 0: host.callMethod(picture.get(), "Rotate180QRV as picture"); break;
+        case 1: host.callMethod(picture.get(), "CloneQRV as picture"); break;
+        case 2: host.callMethod(picture.get(), "BitmapQRV as picture"); break;
+        case 3: {
+            Result r = host.callMethod(picture.get(), "MakeHBITMAPQRV as integer");
+            deleteHandedOver(r.word());
+            break;
+        }
+        case 4: host.callMethod(picture.get(), "EmbededMaskQRV(swap as boolean) as picture", {Value::boolean(false)}); break;
+        default:
+            host.callSetter(picture.get(), "EmbededMaskQRV(swap as boolean) as picture", {Value::boolean(true)},
+                            Value::object(mask));
+        }
+    }
+    return audit(host);
+}
+
 }
 
 const Target TARGETS[] = {
@@ -292,6 +354,7 @@ const Target TARGETS[] = {
     {"declaration", "", declaration},
     {"script", "QRVCG QRVDebug", script},
     {"picture", "QRVPicture", pictureMembers},
+    {"dib", "QRVPicture", packedDibs},
 };
 const size_t TARGET_COUNT = std::size(TARGETS);
 

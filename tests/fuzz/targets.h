@@ -22,6 +22,8 @@ struct Target {
 // script         the script interpreter over the bytes as a script
 // picture        a picture of fuzzed size, depth and pixels, and one picture member or
 //                filter class of QRVPicture called on it with fuzzed arguments
+// dib            a packed DIB of fuzzed header, masks, table and rows, kept by the host as
+//                given, and one QRVPicture member that reads it or writes its mask
 extern const Target TARGETS[];
 extern const size_t TARGET_COUNT;
 

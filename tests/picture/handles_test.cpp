@@ -13,6 +13,8 @@
 #include "winapi/testing.h"
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -535,7 +537,8 @@ TEST(DeviceBitmaps, MakeHBITMAPRoundTripsThroughGetDIBits)
     EXPECT_CLEAN_AUDIT(host);
 }
 
-// Packed DIBs as a host may hold them: a 40-byte header, a colour table, then rows or runs.
+// Indexed packed DIBs as a host may hold them: a 40-byte header, a colour table, then
+// rows or runs.
 struct PackedDib {
     uint16_t bits;
     int32_t height;                 // negative: rows top-down
@@ -551,7 +554,7 @@ const uint32_t RUN_TABLE[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00};
 
 HGLOBAL packedBlock(const PackedDib &d)
 {
-    const size_t tableBytes = d.bits <= 8 ? sizeof RUN_TABLE / sizeof RUN_TABLE[0] * 4 : 12;
+    const size_t tableBytes = sizeof RUN_TABLE / sizeof RUN_TABLE[0] * 4;
     const size_t bytes = 40 + tableBytes + d.data.size();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(int64_t(bytes) + d.sizeChange));
     auto *p = static_cast<unsigned char *>(GlobalLock(block));
@@ -563,16 +566,11 @@ HGLOBAL packedBlock(const PackedDib &d)
     h.biBitCount = d.bits;
     h.biCompression = d.compression;
     h.biSizeImage = uint32_t(d.imageSize < 0 ? int64_t(d.data.size()) : d.imageSize);
-    h.biClrUsed = d.bits <= 8 ? sizeof RUN_TABLE / sizeof RUN_TABLE[0] : 0;
+    h.biClrUsed = sizeof RUN_TABLE / sizeof RUN_TABLE[0];
     std::memcpy(p, &h, sizeof h);
-    if (d.bits <= 8) {
-        for (size_t i = 0; i < sizeof RUN_TABLE / sizeof RUN_TABLE[0]; ++i) {
-            RGBQUAD q{BYTE(RUN_TABLE[i]), BYTE(RUN_TABLE[i] >> 8), BYTE(RUN_TABLE[i] >> 16), 0};
-            std::memcpy(p + 40 + 4 * i, &q, 4);
-        }
-    } else {
-        const uint32_t masks[] = {0xFF0000, 0x00FF00, 0x0000FF};  // bit fields: red, green, blue
-        std::memcpy(p + 40, masks, sizeof masks);
+    for (size_t i = 0; i < sizeof RUN_TABLE / sizeof RUN_TABLE[0]; ++i) {
+        RGBQUAD q{BYTE(RUN_TABLE[i]), BYTE(RUN_TABLE[i] >> 8), BYTE(RUN_TABLE[i] >> 16), 0};
+        std::memcpy(p + 40 + 4 * i, &q, 4);
     }
     size_t kept = d.sizeChange < 0 ? d.data.size() - size_t(-d.sizeChange) : d.data.size();
     std::memcpy(p + 40 + tableBytes, d.data.data(), kept);
@@ -590,7 +588,7 @@ const std::vector<uint8_t> ROWS_8 = {4, 4, 4, 4, 0, 0, 0, 0, 0, 1, 2, 3, 3, 0, 0
 
 // Run-length DIBs, which Windows itself turns into bitmaps, give the pixels of the plain
 // DIB of the same picture. A block too short for the runs its header states, runs without
-// a stated size, top-down runs, runs of the other bit count and bit fields give none.
+// a stated size, top-down runs and runs of the other bit count give none.
 TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
 {
 #if !defined(_WIN32)
@@ -605,7 +603,6 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
         PackedDib dib;
         bool made;
     };
-    const std::vector<uint8_t> fields(5 * 2 * 4, 0x80);
     const Case cases[] = {
         {"plain 8 bits", {8, 2, BI_RGB, ROWS_8}, true},
         {"BI_RLE8", {8, 2, BI_RLE8, RUNS_8}, true},
@@ -616,7 +613,6 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
         {"BI_RLE8 top-down", {8, -2, BI_RLE8, RUNS_8}, false},
         {"BI_RLE8 of 4 bits", {4, 2, BI_RLE8, RUNS_8}, false},
         {"BI_RLE4 of 8 bits", {8, 2, BI_RLE4, RUNS_4}, false},
-        {"bit fields", {32, 2, BI_BITFIELDS, fields}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -634,6 +630,236 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
     EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
     EXPECT_EQ(qrvwinLockedGlobalBlocks(), 0u);
 #endif
+}
+
+// A small picture (top-down words 0x00RRGGBB) that a test writes as a packed DIB of any
+// form Windows writes. Its channels are 00, 10, EF and FF, which 5 and 6 bits keep
+// exactly, so every form shows the very same colours.
+struct SmallPicture {
+    int32_t width, height;
+    std::vector<uint32_t> words;
+};
+
+const uint32_t A = 0xEF1010, B = 0x10EF10, C = 0x1010EF, D = 0xFFFFFF, E = 0x000000, F = 0xFFEF10;
+const SmallPicture COLOURS = {5, 3, {A, A, B, C, D,  //
+                                     E, A, F, F, B,  //
+                                     D, D, D, E, A}};
+const SmallPicture TWO_COLOURS = {5, 3, {A, A, E, E, A,  //
+                                         E, A, A, A, E,  //
+                                         E, E, E, E, A}};
+
+const uint32_t FIVE_FIVE_FIVE[3] = {0x7C00, 0x03E0, 0x001F};
+const uint32_t EIGHT_EIGHT_EIGHT[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+struct DibForm {
+    uint32_t headerSize;          // 12, 40, 108 or 124 (52 and 56 are no header Windows writes)
+    uint16_t bits;
+    uint32_t compression = BI_RGB;
+    std::array<uint32_t, 3> masks = {0, 0, 0};  // BI_BITFIELDS: red, green, blue
+    uint32_t colorsUsed = 0;      // not 0: the header's colours-used and the table's entries
+    size_t keep = 0;              // not 0: the block ends after so many bytes
+};
+
+void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
+
+// A colour through three masks: each channel's top bits placed where its mask says.
+uint32_t masked(uint32_t colour, const uint32_t *masks)
+{
+    uint32_t v = 0;
+    for (int c = 0; c < 3; ++c) {
+        uint32_t mask = masks[c], shift = 0, length = 0;
+        while (mask && !(mask >> shift & 1))
+            ++shift;
+        while (shift + length < 32 && (mask >> (shift + length) & 1))
+            ++length;
+        uint32_t channel = (colour >> (16 - 8 * c)) & 0xFF;
+        v |= (length >= 8 ? channel << (length - 8) : channel >> (8 - length)) << shift;
+    }
+    return v;
+}
+
+// The packed DIB of `picture` in form `f`: header (masks and sRGB colour space in the
+// larger ones), masks, colour table (the picture's colours in order of first appearance,
+// then filler), rows bottom-up or runs of equal indexes.
+std::vector<uint8_t> packedDib(const DibForm &f, const SmallPicture &picture)
+{
+    const bool core = f.headerSize == 12;
+    const bool fields = f.compression == BI_BITFIELDS;
+    const uint32_t *masks = fields ? f.masks.data() : f.bits == 16 ? FIVE_FIVE_FIVE : EIGHT_EIGHT_EIGHT;
+    std::vector<uint32_t> colours;
+    for (uint32_t w : picture.words)
+        if (std::find(colours.begin(), colours.end(), w) == colours.end())
+            colours.push_back(w);
+    size_t entries = f.colorsUsed ? f.colorsUsed : f.bits <= 8 ? size_t(1) << f.bits : 0;
+    auto index = [&](uint32_t w) { return uint32_t(std::find(colours.begin(), colours.end(), w) - colours.begin()); };
+
+    std::vector<uint8_t> image;
+    const uint32_t stride = (uint32_t(picture.width) * f.bits + 31) / 32 * 4;
+    for (int32_t m = 0; m < picture.height; ++m) {  // bottom row first
+        const uint32_t *row = &picture.words[size_t(picture.height - 1 - m) * size_t(picture.width)];
+        if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+            for (int32_t x = 0; x < picture.width;) {
+                int32_t n = 1;
+                while (x + n < picture.width && row[x + n] == row[x])
+                    ++n;
+                uint32_t i = index(row[x]);
+                image.push_back(uint8_t(n));
+                image.push_back(uint8_t(f.compression == BI_RLE8 ? i : i << 4 | i));
+                x += n;
+            }
+            image.push_back(0);
+            image.push_back(m + 1 < picture.height ? 0 : 1);  // end of the line, of the bitmap
+            continue;
+        }
+        std::vector<uint8_t> bytes(stride);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint32_t w = row[x];
+            switch (f.bits) {
+            case 24: bytes[3 * x] = uint8_t(w); bytes[3 * x + 1] = uint8_t(w >> 8); bytes[3 * x + 2] = uint8_t(w >> 16); break;
+            case 32: put32(bytes, 4 * size_t(x), masked(w, masks)); break;
+            case 16: {
+                uint32_t v = masked(w, masks);
+                bytes[2 * x] = uint8_t(v);
+                bytes[2 * x + 1] = uint8_t(v >> 8);
+                break;
+            }
+            default: {
+                int perByte = 8 / f.bits;
+                bytes[x / perByte] |= uint8_t(index(w) << (8 - f.bits * (x % perByte + 1)));
+            }
+            }
+        }
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+
+    std::vector<uint8_t> out(f.headerSize);
+    put32(out, 0, f.headerSize);
+    if (core) {
+        const uint16_t fieldsOfCore[4] = {uint16_t(picture.width), uint16_t(picture.height), 1, f.bits};
+        std::memcpy(out.data() + 4, fieldsOfCore, sizeof fieldsOfCore);
+    } else {
+        BITMAPINFOHEADER h{};
+        h.biSize = f.headerSize;
+        h.biWidth = picture.width;
+        h.biHeight = picture.height;
+        h.biPlanes = 1;
+        h.biBitCount = f.bits;
+        h.biCompression = f.compression;
+        h.biSizeImage = DWORD(image.size());
+        h.biClrUsed = f.colorsUsed;
+        std::memcpy(out.data(), &h, sizeof h);
+        // Masks lie after the first 40 bytes: inside a larger header, else behind it.
+        if (fields && f.headerSize == 40)
+            out.resize(52);
+        if (fields)
+            for (int c = 0; c < 3; ++c)
+                put32(out, 40 + 4 * size_t(c), f.masks[c]);
+        if (f.headerSize >= 108)
+            put32(out, 56, 0x73524742);  // the colour space: sRGB
+    }
+    for (size_t i = 0; i < entries; ++i) {
+        uint32_t c = i < colours.size() ? colours[i] : 0x5A6B7C + uint32_t(i);  // filler past the colours
+        const uint8_t entry[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+        out.insert(out.end(), entry, entry + (core ? 3 : 4));
+    }
+    out.insert(out.end(), image.begin(), image.end());
+    if (f.keep)
+        out.resize(f.keep);
+    return out;
+}
+
+std::vector<uint8_t> blockBytes(Host &host, const Ref &picture)
+{
+    HGLOBAL block = pictureState(host, picture.get()).block;
+    auto *p = static_cast<const uint8_t *>(GlobalLock(block));
+    std::vector<uint8_t> bytes(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    return bytes;
+}
+
+// Pictures the host keeps as packed DIBs of every form Windows writes. Only the 32-bit
+// DIB with a 40-byte BI_RGB header and no colour table is read in place; every other one
+// is drawn by the host (as GDI draws it) into a 32-bit copy, which operations read, and
+// MakeHBITMAPQRV makes a bitmap of those GDI takes with a 12- or 40-byte header, bit-field
+// masks included. Each gives the colours of the same picture as a BI_RGB DIB. Assigning
+// EmbededMaskQRV writes into the block only of the DIB read in place, never into a
+// header, masks or table. A malformed DIB gives 0 and nil and is not written.
+TEST(DeviceBitmaps, PackedDibsOfEveryFormGiveThePictureTheyHold)
+{
+    Host host;
+    loadPicture(host);
+#if !defined(_WIN32)
+    size_t dcs = qrvwinLiveDCs(), objects = qrvwinLiveGdiObjects();
+#endif
+    enum Reading { IN_PLACE, COPIED, REFUSED };
+    struct Case {
+        const char *what;
+        DibForm form;
+        bool bitmap;      // MakeHBITMAPQRV makes one
+        Reading reading;  // how the picture's operations read it
+    };
+    const std::array<uint32_t, 3> RGB565 = {0xF800, 0x07E0, 0x001F}, RGB888 = {0xFF0000, 0x00FF00, 0x0000FF},
+                                  BGR888 = {0x0000FF, 0x00FF00, 0xFF0000};
+    const Case cases[] = {
+        {"1 bit", {40, 1}, true, COPIED},
+        {"4 bits", {40, 4}, true, COPIED},
+        {"8 bits", {40, 8}, true, COPIED},
+        {"16 bits", {40, 16}, true, COPIED},
+        {"24 bits", {40, 24}, true, COPIED},
+        {"32 bits", {40, 32}, true, IN_PLACE},
+        {"BI_RLE8", {40, 8, BI_RLE8}, true, COPIED},
+        {"BI_RLE4", {40, 4, BI_RLE4}, true, COPIED},
+        {"bit fields, 16 bits 5-6-5", {40, 16, BI_BITFIELDS, RGB565}, true, COPIED},
+        {"bit fields, 32 bits", {40, 32, BI_BITFIELDS, RGB888}, true, COPIED},
+        {"bit fields, 32 bits, red low", {40, 32, BI_BITFIELDS, BGR888}, true, COPIED},
+        {"12-byte header, 8 bits", {12, 8}, true, COPIED},
+        {"108-byte header, 8 bits", {108, 8}, false, COPIED},
+        {"124-byte header, bit fields 5-6-5", {124, 16, BI_BITFIELDS, RGB565}, false, COPIED},
+        {"108-byte header, 32 bits", {108, 32}, false, COPIED},
+        {"124-byte header, 32 bits", {124, 32}, false, COPIED},
+        {"32 bits with a colour table", {40, 32, BI_RGB, {}, 3}, true, COPIED},
+        {"8 bits, colours-used 300", {40, 8, BI_RGB, {}, 300}, true, COPIED},
+        {"bit fields, masks cut off by the block's end", {40, 32, BI_BITFIELDS, RGB888, 0, 44}, false, REFUSED},
+        {"bit fields at 24 bits", {40, 24, BI_BITFIELDS, RGB888}, false, REFUSED},
+        {"52-byte header", {52, 32, BI_BITFIELDS, RGB888}, false, REFUSED},
+        {"56-byte header", {56, 32}, false, REFUSED},
+    };
+    Ref mask = makePicture(host, 5, 3, std::vector<uint32_t>(15, 0x00C81234));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SmallPicture &picture = c.form.bits == 1 ? TWO_COLOURS : COLOURS;
+        const std::vector<uint8_t> dib = packedDib(c.form, picture);
+        Ref p = makeDibPicture(host, dib);
+
+        int32_t handle = host.callMethod(p.get(), "MakeHBITMAPQRV as integer").integer();
+        EXPECT_EQ(handle != 0, c.bitmap);
+        if (handle) {
+            auto bitmap = reinterpret_cast<HBITMAP>(uintptr_t(uint32_t(handle)));
+            EXPECT_EQ(bitmapWords(bitmap, 5, 3), picture.words);
+            EXPECT_TRUE(DeleteObject(bitmap));
+        }
+
+        host.resetCounters();
+        Result turned = host.callMethod(p.get(), "Rotate180QRV as picture");
+        EXPECT_EQ(host.entryCalls("drawPicturePrimitive"), c.reading == COPIED ? 1u : 0u);
+        ASSERT_EQ(bool(turned.object), c.reading != REFUSED);
+        if (turned.object) {
+            std::vector<uint32_t> colours;
+            for (uint32_t w : pictureWords(host, turned.get()))
+                colours.insert(colours.begin(), w & 0xFFFFFF);
+            EXPECT_EQ(colours, picture.words);
+        }
+        turned.object.reset();
+
+        host.callSetter(p.get(), MASK, {Value::boolean(false)}, Value::object(mask));
+        EXPECT_EQ(blockBytes(host, p) != dib, c.reading == IN_PLACE);
+    }
+    mask.reset();
+#if !defined(_WIN32)
+    EXPECT_EQ(qrvwinLiveDCs(), dcs);
+    EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
+#endif
+    EXPECT_CLEAN_AUDIT(host);
 }
 
 #if !defined(_WIN32)
