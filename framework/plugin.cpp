@@ -15,7 +15,8 @@ bool adaptMethodTable(void *&table, uint32_t count)
 {
     if (!(host::REALGetRBVersion() < SHORT_ROW_BELOW))
         return true;
-    ShortMethodEntry *rows = (ShortMethodEntry *)allocateBytes(count ? sizeProduct(count, sizeof(ShortMethodEntry)) : 1);
+    size_t bytes = count ? sizeProduct(count, sizeof(ShortMethodEntry)) : 1;
+    ShortMethodEntry *rows = (ShortMethodEntry *)allocateBytes(bytes);
     if (!rows)
         return false;
     const MethodEntry *from = (const MethodEntry *)table;

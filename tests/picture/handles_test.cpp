@@ -59,7 +59,8 @@ std::string inFolder(const std::string &folder, const std::string &name) { retur
 // PATH with `folder` (a Windows path, or any entry) in front, for the length of a scope.
 class FolderOnPath : public test::ScopedEnvironment {
   public:
-    explicit FolderOnPath(const std::string &folder) : test::ScopedEnvironment("PATH", folder + ";" + test::environmentValue("PATH"))
+    explicit FolderOnPath(const std::string &folder)
+        : test::ScopedEnvironment("PATH", folder + ";" + test::environmentValue("PATH"))
     {
     }
 };
@@ -167,7 +168,8 @@ void removeLeftoverDoubles()
 #if defined(_WIN32)
     SystemFolder system("");
     const std::string quickTimeFolder = inFolder(system.path, "QuickTime");
-    for (const std::string &file : {inFolder(system.path, QT_LIBRARY_NAME), inFolder(quickTimeFolder, QT_LIBRARY_NAME)}) {
+    const std::string leftovers[] = {inFolder(system.path, QT_LIBRARY_NAME), inFolder(quickTimeFolder, QT_LIBRARY_NAME)};
+    for (const std::string &file : leftovers) {
         if (isOurDouble(file)) {
             unloadLibraryFile(file);
             std::filesystem::remove(file);
