@@ -59,4 +59,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetScreenRecords();
     qrvwinResetInjection();
     qrvwinResetGdiRecords();
+    qrvwinResetLibraryRecords();
 }
