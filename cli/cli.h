@@ -59,6 +59,14 @@ bool parseNumber(const std::string &text, double &value);
 // folder, a missing file and one of more than 256 MiB with an input error, which starts
 // with `context` ("argument s: ") and names the file as `noun` + path ("script a.qrv").
 std::string readInputFile(const std::string &path, const std::string &context = "", const std::string &noun = "");
+// Standard input to its end, held to the same 256 MiB; `named` says what it holds in the
+// message that refuses more.
+std::string readStandardInput(const std::string &named);
+
+// What the plug-ins send to the debugger's output, shown on standard error as one line
+// "debug: TEXT" (standard output flushed first, so that the two keep their order on one
+// terminal).
+void showDebugMessage(const std::string &text);
 
 // Picture files for scripts and the gallery: PNG through libpng, written as
 // cli/output.h says. Relative paths are taken from the current directory.

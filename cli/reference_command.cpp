@@ -8,9 +8,10 @@
 // exit status 1; the pages are written all the same.
 #include "cli/cli.h"
 #include "cli/descriptions.h"
+#include "cli/own_files.h"
+#include "host/visible.h"
 #include "cli/reference_site.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -43,6 +44,8 @@ const char *PLUGIN_SUFFIX = ".dll";
 const char *PLUGIN_SUFFIX = ".so";
 #endif
 
+bool nothingElse(const std::string &) { return false; }
+
 // The keys of everything `plugin` registered: its records and its members.
 std::set<std::string> registeredKeys(const Plugin &plugin)
 {
@@ -57,19 +60,6 @@ std::set<std::string> registeredKeys(const Plugin &plugin)
             keys.insert(reference::memberKey(m));
     }
     return keys;
-}
-
-// The pictures an earlier run's examples saved, "PLUGIN-LINE-NAME": only those go.
-void removeEarlierExamplePictures(const fs::path &folder)
-{
-    std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        bool ours = std::any_of(std::begin(reference::DESCRIBED_PLUGINS), std::end(reference::DESCRIBED_PLUGINS),
-                                [&](const reference::DescribedPlugin &p) { return name.rfind(std::string(p.name) + "-", 0) == 0; });
-        if (ours && entry.is_regular_file(ec))
-            fs::remove(entry.path(), ec);
-    }
 }
 
 }
@@ -92,7 +82,7 @@ int referenceCommand(const Arguments &args)
     for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS) {
         fs::path file = pluginDir / (std::string(described.name) + PLUGIN_SUFFIX);
         if (!fs::is_regular_file(file))
-            throw inputError("no plug-in " + file.string() + " (build it first, or give --plugins)");
+            throw inputError("no plug-in " + visible(file.string()) + " (build it first, or give --plugins)");
         files.push_back(file.string());
         try {
             descriptions.push_back(reference::readDescriptions(reference::descriptionPath(sourceDir.string(), described)));
@@ -111,41 +101,52 @@ int referenceCommand(const Arguments &args)
             old.push_back(registeredKeys(host.load(file)));
     }
 
-    // Every example, run as a reader runs it: in a host of its own, from the top of the
-    // source tree. The pictures they save go to OUTDIR/examples, whose earlier ones go first.
+    // The gallery beside the reference, when one has been rendered there.
     fs::path out = fs::absolute(outdir).lexically_normal();
     if (out.filename().empty())
         out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
+    reference::Site site;
+    fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
+    if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
+        throw inputError("no gallery in " + visible(gallery) + " (qrvhost gallery writes one)");
+
+    // What an earlier reference wrote here goes, and only that; this run's files are
+    // recorded as they are written.
+    std::vector<std::string> pluginNames;
+    for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS)
+        pluginNames.push_back(described.name);
+    std::vector<std::string> written = reference::siteFiles(pluginNames);
+    OwnFiles own(fs::path(outdir), "reference",
+                 namesOfEarlierPage(fs::path(outdir), "index.html", reference::indexPageStart(), written, nothingElse));
+
+    // Every example, run as a reader runs it: in a host of its own, from the top of the
+    // source tree. The pictures they save go to OUTDIR/examples.
     std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec || !fs::is_directory(out))
-        throw inputError("cannot make the output folder " + outdir);
-    fs::path examplePictures = out / reference::EXAMPLE_PICTURES;
-    removeEarlierExamplePictures(examplePictures);
+    fs::create_directory(out / reference::EXAMPLE_PICTURES, ec);  // a name already taken is refused by claim
+    auto place = [&](const std::string &file) { return own.claim(std::string(reference::EXAMPLE_PICTURES) + "/" + file); };
     size_t problems = 0;
     std::vector<std::map<int, reference::ExampleRun>> runs(files.size());
     for (size_t i = 0; i < files.size(); ++i)
         for (const reference::Entry &e : descriptions[i].entries)
             if (const reference::Row *example = e.row("example")) {
                 std::string prefix = std::string(reference::DESCRIBED_PLUGINS[i].name) + "-" + std::to_string(example->line);
-                reference::ExampleRun run = reference::runExample(files[i], example->text, sourceDir, examplePictures, prefix);
+                reference::ExampleRun run = reference::runExample(files[i], example->text, sourceDir, prefix, place);
                 if (!run.error.empty()) {
-                    std::cerr << "qrvhost: " << descriptions[i].file << ":" << example->line << ": the example does not run: " << run.error
-                              << '\n';
+                    std::cerr << "qrvhost: " << visible(descriptions[i].file) << ":" << example->line
+                              << ": the example does not run: " << visible(run.error) << '\n';
                     ++problems;
                 }
                 runs[i].emplace(example->line, std::move(run));
             }
 
     Host host;
-    reference::Site site;
     for (size_t i = 0; i < files.size(); ++i) {
         reference::PluginPage page;
         page.plugin = &host.load(files[i]);
         page.descriptions = std::move(descriptions[i]);
         page.examples = std::move(runs[i]);
         for (const std::string &problem : reference::checkDescriptions(*page.plugin, page.descriptions)) {
-            std::cerr << "qrvhost: " << problem << '\n';
+            std::cerr << "qrvhost: " << visible(problem) << '\n';
             ++problems;
         }
         for (const std::string &key : registeredKeys(*page.plugin))
@@ -154,15 +155,12 @@ int referenceCommand(const Arguments &args)
         site.pages.push_back(std::move(page));
     }
 
-    // The gallery beside the reference, when one has been rendered there.
-    fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
-    if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
-        throw inputError("no gallery in " + gallery + " (qrvhost gallery writes one)");
-
+    for (const std::string &file : written)
+        own.claim(file);
     reference::writeSite(site, out);
     bool failed = tellEntryFailures(host);
     for (const std::string &v : host.violations())
-        std::cerr << "qrvhost: " << v << '\n';
+        std::cerr << "qrvhost: " << visible(v) << '\n';
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (problems)
         throw RunFailure{std::to_string(problems) + " problems: descriptions that do not match what the plug-ins register, "

@@ -1,8 +1,10 @@
 #include "cli/reference_examples.h"
 
 #include "cli/cli.h"
+#include "host/debug_output.h"
 #include "host/pictures.h"
 #include "host/script.h"
+#include "host/visible.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,13 +28,14 @@ std::string fileName(const std::string &path)
 }
 
 ExampleRun runExample(const std::string &pluginFile, const std::string &script, const fs::path &checkout,
-                      const fs::path &saveDir, const std::string &prefix)
+                      const std::string &prefix, const PicturePlace &place)
 {
     ExampleRun run;
     std::ostringstream printed;
     try {
         Host host;
         host.load(pluginFile);
+        DebugOutputWatch debugger([&](const std::string &text) { run.debugged += visible(text) + "\n"; });
         PictureFiles png = cli::pngFiles();
         ScriptSetup setup;
         setup.files.load = [&](Host &h, const std::string &path) {
@@ -46,8 +49,7 @@ ExampleRun runExample(const std::string &pluginFile, const std::string &script, 
             PictureState state = pictureState(h, picture);
             saved.width = state.width;
             saved.height = state.height;
-            fs::create_directories(saveDir);
-            png.save(h, picture, (saveDir / saved.file).string());
+            png.save(h, picture, place(saved.file));
             auto same = std::find_if(run.saved.begin(), run.saved.end(), [&](const SavedPicture &s) { return s.file == saved.file; });
             if (same != run.saved.end())
                 run.saved.erase(same);
@@ -61,8 +63,6 @@ ExampleRun runExample(const std::string &pluginFile, const std::string &script, 
             run.error += (run.error.empty() ? "" : "; ") + p;
     } catch (const ScriptError &e) {
         run.error = e.what();
-    } catch (const cli::UsageError &e) {
-        run.error = e.message;
     } catch (const std::exception &e) {
         run.error = e.what();
     }

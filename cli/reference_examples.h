@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,22 +14,26 @@ namespace qrv::reference {
 
 struct SavedPicture {
     std::string name;  // as the script named it: "left.png"
-    std::string file;  // the name it was written under in the folder given to runExample
+    std::string file;  // the name it was written under: "PREFIX-NAME"
     int32_t width = 0, height = 0;
 };
 
 struct ExampleRun {
     std::string printed;               // what Print wrote, line by line
+    std::string debugged;              // what the plug-in sent to the debugger, a line each (as qrvhost run shows it)
     std::vector<SavedPicture> saved;   // in the order saved; a name saved again replaces its picture
     std::string error;                 // why it did not run cleanly; empty when it did
 };
 
+// Where a picture that an example saves is written: given its file name, the path.
+using PicturePlace = std::function<std::string(const std::string &file)>;
+
 // Runs `script` with the plug-in `pluginFile`, picture files named relative to
-// `checkout` read from there. The pictures it saves are written into `saveDir` (made when
-// needed) as "PREFIX-NAME", NAME reduced to its file name and to letters, digits, '.',
-// '-' and '_'. A line that fails, a broken host rule, or an object, lock or entry failure
-// left behind is its error.
+// `checkout` read from there. The pictures it saves are named "PREFIX-NAME", NAME reduced
+// to its file name and to letters, digits, '.', '-' and '_', and written where `place`
+// says. A line that fails, a broken host rule, or an object, lock or entry failure left
+// behind is its error; a place refused (cli::UsageError) goes to the caller.
 ExampleRun runExample(const std::string &pluginFile, const std::string &script, const std::filesystem::path &checkout,
-                      const std::filesystem::path &saveDir, const std::string &prefix);
+                      const std::string &prefix, const PicturePlace &place);
 
 }

@@ -344,6 +344,8 @@ std::string exampleBlock(const PluginPage &page, const Row &row)
         out += "<p class=\"run-error\">It does not run: " + htmlText(r.error) + "</p>";
     if (!r.printed.empty())
         out += "<p class=\"run-label\">Prints</p><pre class=\"printed\">" + htmlText(r.printed) + "</pre>";
+    if (!r.debugged.empty())
+        out += "<p class=\"run-label\">Sends to the debugger</p><pre class=\"debugged\">" + htmlText(r.debugged) + "</pre>";
     if (!r.saved.empty()) {
         out += "<p class=\"run-label\">Saves</p><div class=\"pictures saved\">";
         for (const SavedPicture &p : r.saved)
@@ -352,7 +354,7 @@ std::string exampleBlock(const PluginPage &page, const Row &row)
                    " × " + std::to_string(p.height) + "</figcaption></figure>";
         out += "</div>";
     }
-    if (r.error.empty() && r.printed.empty() && r.saved.empty())
+    if (r.error.empty() && r.printed.empty() && r.debugged.empty() && r.saved.empty())
         out += "<p class=\"run-label\">Prints nothing and saves nothing.</p>";
     return out + "</div>";
 }
@@ -592,7 +594,11 @@ void writeIndex(std::ostream &out, const Site &site, const std::vector<PageIndex
            "above to find members by name or by what they do (<em>rotate</em>, <em>histogram</em>, <em>blur</em>): the "
            "best hits show under the box, Enter opens the first, and the members below narrow to those that hold every "
            "word typed.</p>\n"
-        << "<p>" << RUN_EXAMPLES << "</p>\n";
+        << "<p>" << RUN_EXAMPLES << "</p>\n"
+        << "<p><code>qrvhost</code> reads a PNG file as the colours stored in it, the same on Linux and on Windows: no gamma "
+           "or colour profile is applied, 16-bit samples become the nearest 8-bit ones, and alpha and tRNS transparency are "
+           "dropped, so every pixel keeps its stored colour. Its own <code>Min</code> and <code>Max</code> answer NaN when "
+           "either number is NaN.</p>\n";
     if (!site.gallery.empty())
         out << "<p>The <a href=\"" << htmlText(site.gallery) << "\">gallery</a> shows every picture operation on a photograph; "
             << "each picture member's entry shows its pictures.</p>\n";
@@ -663,7 +669,7 @@ table{border-collapse:collapse;width:100%}
 .rows{margin-top:.5em}.rows th{width:11em;text-align:left;vertical-align:top;padding:.35em .8em .35em 0;color:var(--muted);font-weight:500}
 .rows td{padding:.35em 0;border-top:1px solid var(--tint)}.rows p{margin:0 0 .5em}.rows p:last-child{margin:0}.rows ul{margin:0;padding-left:1.2em}
 .example pre{margin:0;padding:.5em .7em;border-radius:4px;overflow:auto;tab-size:8}
-pre.script{background:var(--tint)}pre.printed{background:#f6f8f2;border:1px solid #dfe6d3}
+pre.script{background:var(--tint)}pre.printed,pre.debugged{background:#f6f8f2;border:1px solid #dfe6d3}
 .run-label{margin:.45em 0 .2em;color:var(--muted);font-size:.85em}.run-error{color:#a11}.run-it{color:var(--muted);font-size:.9em}
 .pictures.saved{margin-top:.2em}
 .pictures{display:flex;flex-wrap:wrap;gap:.8em;margin-top:.6em}
@@ -1008,6 +1014,18 @@ std::vector<SearchEntry> searchEntries(const Site &site)
     }
     return out;
 }
+
+std::vector<std::string> siteFiles(const std::vector<std::string> &plugins)
+{
+    std::vector<std::string> files;
+    for (const std::string &plugin : plugins)
+        files.push_back(pageFile(plugin));
+    for (const char *file : {"index.html", "reference.css", "reference.js", SEARCH_INDEX})
+        files.push_back(file);
+    return files;
+}
+
+std::string indexPageStart() { return pageHead(TITLE); }
 
 void writeSite(const Site &site, const fs::path &outdir)
 {

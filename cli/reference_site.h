@@ -91,4 +91,10 @@ inline constexpr const char *SEARCH_INDEX = "search-index.js";
 // written.
 void writeSite(const Site &site, const std::filesystem::path &outdir);
 
+// The files writeSite writes for the plug-ins named ("QRVPicture" ...), relative to its
+// folder, and how its index page begins (by which the index of an earlier reference is
+// known). The pictures of the examples, in EXAMPLE_PICTURES, come besides.
+std::vector<std::string> siteFiles(const std::vector<std::string> &plugins);
+std::string indexPageStart();
+
 }

@@ -530,9 +530,13 @@ Ref newPictureRef(Host &host, int32_t width, int32_t height, int32_t depth)
 
 HostObject entry_newPicture(int32_t width, int32_t height, int32_t depth)
 {
-    if (depth == kPlainPicture || Host::current().failing("newPicture"))
+    Host &host = Host::current();
+    if (depth == kPlainPicture || host.failing("newPicture"))
         return nullptr;  // the plain kind is the host's own; plug-ins ask for depths
-    return static_cast<HostObject>(newPictureRef(Host::current(), width, height, depth).release());
+    uint64_t most = host.settings().maxNewPicturePixels;
+    if (most && width > 0 && height > 0 && uint64_t(width) * uint64_t(height) > most)
+        return nullptr;
+    return static_cast<HostObject>(newPictureRef(host, width, height, depth).release());
 }
 
 void entry_lockPictureDescription(HostObject picture, PictureDescription *d)

@@ -11,6 +11,7 @@
 
 #include "picture/kernels/view.h"
 #include "platform/parallel.h"
+#include "platform/sizes.h"
 
 #include <stddef.h>
 
@@ -106,16 +107,19 @@ void runKernelWithScratch(void (*kernel)(const Job &, Band, Scratch *), const Jo
 // two threads' parts, so that no line is written by two threads (which would make them
 // take it from each other at every write). When there is not enough for all of them the
 // plan is cut to one thread, which gets `count` elements alone; null when even that cannot
-// be had.
+// be had. Sizes past the largest block (platform/sizes.h) are memory that cannot be had:
+// scratchStride answers 0 for a part whose stride would pass it, and allocateScratch then
+// cuts the plan to one thread.
 void *allocateScratch(BandPlan *plan, size_t bytes, size_t stride);
 size_t scratchStride(size_t bytes, size_t element);
 
 template <typename T>
 T *threadScratch(BandPlan *plan, size_t count, size_t *each)
 {
-    size_t stride = scratchStride(count * sizeof(T), sizeof(T));
+    size_t bytes = sizeProduct(count, sizeof(T));
+    size_t stride = scratchStride(bytes, sizeof(T));
     *each = stride / sizeof(T);
-    return static_cast<T *>(allocateScratch(plan, count * sizeof(T), stride));
+    return static_cast<T *>(allocateScratch(plan, bytes, stride));
 }
 
 // Keeps a plan to at most `threads` threads (and at least one).

@@ -14,6 +14,7 @@
 #include "picture/filter.h"
 #include "picture/kernels/dispatch.h"
 
+#include "platform/sizes.h"
 #include "platform/win32.h"
 
 #include <stddef.h>
@@ -53,7 +54,9 @@ bool convolutionWork(void *context, const PixelView &src, const PixelView &dst)
     // The passes keep the intermediate rows in use in the buffer's first rows: each thread
     // the n rows of its own (a cache line apart), as many threads as the buffer has room for.
     ConvolutionJob job = {src, dst, &c.rows, &c.columns};
-    size_t ring = (size_t)c.rows.n * (size_t)src.width * 4 + CACHE_LINE;
+    // A ring too large to count (for a picture too short to have rows to compute) leaves one
+    // thread, at the buffer's start.
+    size_t ring = sizeSum(sizeProduct(sizeProduct((size_t)c.rows.n, (size_t)src.width), 4), CACHE_LINE);
     BandPlan bands = planBands(dst.height, rowCost(dst, 2 * PIXEL_TABLE));
     limitThreads(&bands, (int32_t)(bytes / ring));
     runKernelWithScratch(kernels().convolveRows, job, wholeBand(dst.height), bands,

@@ -44,9 +44,13 @@ bool kernelWork(void *context, const PixelView &src, const PixelView &dst)
 {
     const KernelJob &job = *static_cast<const KernelJob *>(context);
     const MatrixFields &f = *job.fields;
+    // The rule's taps lie up to two rows away; a picture with rows to compute has five or
+    // more, so those offsets fit, while for a shorter one they need not.
+    Region region = shrinkRegion(filterRegion(f.bounds, src.width, src.height), 2);
+    if (region.x0 >= region.x1 || region.y0 >= region.y1)
+        return true;
     KernelRule k;
     makeKernelRule(k, f.kernel, src.stride, f.displacement, f.scaleFactor, job.blue, job.green, job.red);
-    Region region = shrinkRegion(filterRegion(f.bounds, src.width, src.height), 2);
     KernelFilterJob filter = {src, dst, region, &k};
     runKernel(kernels().kernelFilterRows, filter, regionRows(region, dst), rowCost(dst, region.x1 - region.x0, PIXEL_FILTER));
     return true;

@@ -122,9 +122,9 @@ uint32_t DibColorCount(const void *header)
     }
 }
 
-uint32_t DibColorTableSize(const void *header)
+uint64_t DibColorTableSize(const void *header)
 {
-    return DibColorCount(header) * (headerSize(header) == INFO_HEADER_SIZE ? 4 : 3);
+    return (uint64_t)DibColorCount(header) * (headerSize(header) == INFO_HEADER_SIZE ? 4 : 3);
 }
 
 unsigned char *DibPixelBits(void *header)
@@ -132,7 +132,7 @@ unsigned char *DibPixelBits(void *header)
     uint32_t masks = 0;
     if (headerSize(header) == INFO_HEADER_SIZE && ((const BITMAPINFOHEADER *)header)->biCompression == BI_BITFIELDS)
         masks = 3 * 4;
-    return (unsigned char *)header + headerSize(header) + masks + DibColorTableSize(header);
+    return (unsigned char *)header + headerSize(header) + masks + (size_t)DibColorTableSize(header);
 }
 
 bool DibFitsBlock(const void *header, uint64_t blockSize)
@@ -243,7 +243,8 @@ HGLOBAL DeviceBitmapToDib(HBITMAP bitmap, HPALETTE palette)
     HPALETTE previous = SelectPalette(screen, palette, FALSE);
     RealizePalette(screen);
 
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, INFO_HEADER_SIZE + DibColorTableSize(&header));
+    // Our own header: at most 256 entries of 4 bytes.
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)(INFO_HEADER_SIZE + DibColorTableSize(&header)));
     BITMAPINFOHEADER *locked = dib ? (BITMAPINFOHEADER *)GlobalLock(dib) : 0;
     if (locked) {
         *locked = header;
@@ -268,7 +269,7 @@ HGLOBAL DeviceBitmapToDib(HBITMAP bitmap, HPALETTE palette)
         uint64_t image = rowBytes(header.biBitCount, (uint64_t)header.biWidth) * (uint64_t)header.biHeight;
         if (header.biSizeImage < image)  // 0, or too small for the rows GetDIBits writes
             header.biSizeImage = (DWORD)image;
-        uint64_t total = INFO_HEADER_SIZE + (uint64_t)DibColorTableSize(&header) + header.biSizeImage;
+        uint64_t total = INFO_HEADER_SIZE + DibColorTableSize(&header) + header.biSizeImage;
         HGLOBAL grown = image <= 0x7FFFFFFF && total <= 0x7FFFFFFF
                             ? GlobalReAlloc(dib, (SIZE_T)total, GMEM_MOVEABLE)
                             : 0;

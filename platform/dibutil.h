@@ -17,10 +17,13 @@
 // count (1 → 2, 4 → 16, 8 → 256, anything else → 0). Other header sizes read the bit
 // count of the 12-byte core layout.
 uint32_t DibColorCount(const void *header);
-// Bytes of the colour table: 4 per entry behind a 40-byte header, 3 behind any other.
-uint32_t DibColorTableSize(const void *header);
+// Bytes of the colour table: 4 per entry behind a 40-byte header, 3 behind any other (in 64
+// bits, since a header may claim up to 2^32 - 1 entries).
+uint64_t DibColorTableSize(const void *header);
 // The pixel rows: header + header size + colour table, and behind a 40-byte header of
-// BI_BITFIELDS the three 32-bit masks (red, green, blue) before the table.
+// BI_BITFIELDS the three 32-bit masks (red, green, blue) before the table. Only for a
+// header whose DIB lies inside its block (DibFitsBlock, or a block sized for it), so that
+// the offset fits.
 unsigned char *DibPixelBits(void *header);
 
 // Whether a locked block of `blockSize` bytes holds a whole packed DIB of any header that

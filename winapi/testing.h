@@ -12,6 +12,11 @@
 // one entry a call.
 QRV_WINAPI_TEST size_t qrvwinDebugOutputCount(void);
 QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index);
+// A function told of every OutputDebugStringA on the calling thread, as the call is made,
+// besides the record above (which keeps them all the same); null stops it. The host shows
+// the messages through it, as a debugger would.
+typedef void (*QrvwinDebugWatcher)(const char *text, void *context);
+QRV_WINAPI_TEST void qrvwinWatchDebugOutput(QrvwinDebugWatcher watcher, void *context);
 
 // DebugBreak is recorded, not raised.
 QRV_WINAPI_TEST int qrvwinDebugBreakCount(void);
@@ -59,8 +64,18 @@ QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
 // The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
 QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
 
-// LoadLibraryA answers "not found" for a library of this base name while hidden.
-QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
+// Libraries and files (see platform/win32.h: the Linux root is drive Z:). Every
+// LoadLibraryA and LoadLibraryExA since the last reset, one entry a call: the name it was
+// asked for, as given, and its flags (0 for LoadLibraryA).
+QRV_WINAPI_TEST size_t qrvwinLibraryLoadCount(void);
+QRV_WINAPI_TEST const char *qrvwinLibraryLoadName(size_t index);
+QRV_WINAPI_TEST uint32_t qrvwinLibraryLoadFlags(size_t index);
+// The folder GetSystemDirectoryA answers, as a Linux path; null: the folder of the
+// stand-in's own library, where it starts.
+QRV_WINAPI_TEST void qrvwinSetSystemFolder(const char *folder);
+// A Linux path (relative ones from the current folder) as the stand-in's Windows path of
+// the same file, answered as GetSystemDirectoryA answers.
+QRV_WINAPI_TEST size_t qrvwinWindowsPath(const char *path, char *buffer, size_t size);
 
 // Brushes and pens made and not yet deleted (stock objects are not counted).
 QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);

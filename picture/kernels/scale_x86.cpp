@@ -2,6 +2,7 @@
 #include "picture/kernels/numeric.h"
 #include "picture/kernels/scale.h"
 #include "picture/kernels/sse2.h"
+#include "platform/sizes.h"
 
 #include <emmintrin.h>
 #include <stdlib.h>
@@ -56,9 +57,9 @@ bool makeBlockPlan(BlockPlan *plan, const ScaleJob &job)
     if (g.bw < 1 || g.bh < 1 || area > LARGEST_SMALL_BLOCK)
         return false;
     plan->shift = powerOfTwo((int32_t)area);
-    plan->first = (int32_t *)malloc((size_t)W * sizeof(int32_t));
-    plan->count = (int32_t *)malloc((size_t)W * sizeof(int32_t));
-    plan->quotient = plan->shift < 0 ? (uint8_t *)malloc((size_t)area * 255 + 1) : 0;
+    plan->first = (int32_t *)allocateBytes(sizeProduct((size_t)W, sizeof(int32_t)));
+    plan->count = (int32_t *)allocateBytes(sizeProduct((size_t)W, sizeof(int32_t)));
+    plan->quotient = plan->shift < 0 ? (uint8_t *)malloc((size_t)area * 255 + 1) : 0;  // area <= 257
     if (!plan->first || !plan->count || (plan->shift < 0 && !plan->quotient)) {
         freeBlockPlan(plan);
         return false;
@@ -86,7 +87,7 @@ void freeBlockPlan(BlockPlan *plan)
     plan->quotient = 0;
 }
 
-size_t blockSumsCount(const ScaleJob &job) { return ((size_t)job.source.width + 1) * 4; }
+size_t blockSumsCount(const ScaleJob &job) { return sizeProduct(sizeSum((size_t)job.source.width, 1), 4); }
 
 void averageBlocksSse2(const ScaleJob &job, Band band, uint16_t *sums)
 {

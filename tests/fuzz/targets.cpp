@@ -368,6 +368,9 @@ const Target *findTarget(const std::string &name)
 
 void loadPlugins(Host &host, const Target &target)
 {
+    // Results of up to 1,048,576 pixels (4 MiB) are made; a larger one answers nil, as a
+    // host short of memory does, so that no input spends seconds on a legal enlargement.
+    host.settings().maxNewPicturePixels = uint64_t(1) << 20;
     std::istringstream names(target.plugins);
     for (std::string name; names >> name;)
         host.load(test::plugin(name));

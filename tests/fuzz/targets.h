@@ -29,7 +29,8 @@ extern const size_t TARGET_COUNT;
 
 const Target *findTarget(const std::string &name);
 
-// A host with the target's plug-ins loaded (by name, from the build's plug-in folder).
+// A host with the target's plug-ins loaded (by name, from the build's plug-in folder),
+// whose new pictures hold at most 2^20 pixels.
 void loadPlugins(Host &host, const Target &target);
 
 }

@@ -1,9 +1,10 @@
 // Platform picture handles: pictures from QuickDraw picture data through QuickTime (our
-// own QuickTime stand-in, "QuickTime.qts" beside the test program), pictures from
+// own QuickTime stand-in, "QuickTime.qts"), and where QuickTime is looked for; pictures from
 // graphics worlds, the picture description's words, device bitmaps made from pictures,
 // and the embedded mask in the fourth byte of every pixel.
 #include "tests/support.h"
 
+#include "host/loader.h"
 #include "host/picture_handles.h"
 #include "platform/dibutil.h"
 #include "platform/quicktime.h"
@@ -16,6 +17,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 using namespace qrv;
 
@@ -37,9 +40,41 @@ Result callOnNil(Host &host, const char *declaration, const std::vector<Value> &
     return host.call(*m, nullptr, args);
 }
 
-// The QuickTime stand-in's own record of what it was asked.
+// ---- Where QuickTime is found ---------------------------------------------------------------
+//
+// The QuickTime double is built into a folder of its own (build/PRESET/quicktime), where
+// the glue finds it only once that folder is on PATH. Paths the plug-in sees are Windows
+// paths; on Linux the stand-in shows the Linux root as drive Z:.
+
+#if defined(_WIN32)
+const char SEPARATOR = '\\';
+#else
+const char SEPARATOR = '/';
+#endif
+
+std::string parentOf(const std::string &path) { return path.substr(0, path.find_last_of("/\\")); }
+
+std::string inFolder(const std::string &folder, const std::string &name) { return folder + SEPARATOR + name; }
+
+// PATH with `folder` (a Windows path, or any entry) in front, for the length of a scope.
+class FolderOnPath : public test::ScopedEnvironment {
+  public:
+    explicit FolderOnPath(const std::string &folder)
+        : test::ScopedEnvironment("PATH", folder + ";" + test::environmentValue("PATH"))
+    {
+    }
+};
+
+// The double's own folder on PATH, where the glue finds QuickTime.
+class QuickTimeOnPath : public FolderOnPath {
+  public:
+    QuickTimeOnPath() : FolderOnPath(test::windowsPathOf(parentOf(test::quickTimeDouble()))) {}
+};
+
+// The QuickTime stand-in's own record of what it was asked, read from the file the glue
+// loaded (the same module).
 struct QuickTimeLog {
-    HMODULE module = LoadLibraryA(QT_LIBRARY_NAME);
+    HMODULE module = LoadLibraryA(test::windowsPathOf(test::quickTimeDouble()).c_str());
     template <typename F>
     F entry(const char *name)
     {
@@ -72,22 +107,119 @@ struct QuickTimeLog {
     }
 };
 
-// Makes QuickTime missing for LoadLibraryA, or present again.
-void setQuickTimeAbsent(bool absent)
+bool isOurDouble(const std::string &file)
+{
+    std::string bytes = test::fileBytes(file);
+    return !bytes.empty() && bytes == test::fileBytes(test::quickTimeDouble());
+}
+
+// Lets go of every reference the process holds on the library at `file`, so that the file
+// can be removed (Windows keeps a loaded library's file).
+void unloadLibraryFile(const std::string &file)
 {
 #if defined(_WIN32)
-    // The stand-in refuses to load while this is set; a copy already loaded goes first.
-    SetEnvironmentVariableA("QRV_QUICKTIME_ABSENT", absent ? "1" : nullptr);
-    for (int i = 0; absent && i < 100; ++i) {
-        HMODULE loaded = GetModuleHandleA(QT_LIBRARY_NAME);
+    for (int i = 0; i < 100; ++i) {
+        HMODULE loaded = GetModuleHandleA(file.c_str());
         if (!loaded)
             break;
         FreeLibrary(loaded);
     }
 #else
-    qrvwinHideLibrary(QT_LIBRARY_NAME, absent ? 1 : 0);
+    (void)file;
 #endif
 }
+
+// The system folder for the length of a scope: on Windows the real one (under Wine, the
+// prefix's system32), on Linux the new folder `staged`, which the stand-in takes as its
+// system folder (a new one each time: a library already loaded from a path would not run
+// its start-up code again).
+class SystemFolder {
+  public:
+    explicit SystemFolder(const std::string &staged)
+    {
+#if defined(_WIN32)
+        (void)staged;
+        char folder[MAX_PATH];
+        UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        path = std::string(folder, length < MAX_PATH ? length : 0);
+#else
+        path = staged;
+        std::filesystem::create_directories(path);
+        qrvwinSetSystemFolder(path.c_str());
+#endif
+    }
+    ~SystemFolder()
+    {
+#if !defined(_WIN32)
+        qrvwinSetSystemFolder(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+#endif
+    }
+    SystemFolder(const SystemFolder &) = delete;
+    SystemFolder &operator=(const SystemFolder &) = delete;
+    std::string path;
+};
+
+// Removes copies of the double that an interrupted run left in the system folder, and no
+// other file (on Linux each test has a system folder of its own).
+void removeLeftoverDoubles()
+{
+#if defined(_WIN32)
+    SystemFolder system("");
+    const std::string quickTimeFolder = inFolder(system.path, "QuickTime");
+    const std::string leftovers[] = {inFolder(system.path, QT_LIBRARY_NAME), inFolder(quickTimeFolder, QT_LIBRARY_NAME)};
+    for (const std::string &file : leftovers) {
+        if (isOurDouble(file)) {
+            unloadLibraryFile(file);
+            std::filesystem::remove(file);
+        }
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_empty(quickTimeFolder, ignored))
+        std::filesystem::remove(quickTimeFolder, ignored);
+#endif
+}
+
+// Copies of the double placed where a test wants them, each a new file (a library already
+// loaded from a file would not run its start-up code again), and removed at the end of the
+// scope with the folders made for them. A file of the same name that is not ours is never
+// replaced.
+class PlacedDoubles {
+  public:
+    PlacedDoubles() = default;
+    PlacedDoubles(const PlacedDoubles &) = delete;
+    PlacedDoubles &operator=(const PlacedDoubles &) = delete;
+    ~PlacedDoubles()
+    {
+        std::error_code ignored;
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+            unloadLibraryFile(*file);
+            std::filesystem::remove(*file, ignored);
+        }
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+            std::filesystem::remove(*folder, ignored);
+    }
+    // The copy's path in `folder`.
+    std::string place(const std::string &folder)
+    {
+        if (!std::filesystem::exists(folder)) {
+            std::filesystem::create_directories(folder);
+            folders_.push_back(folder);
+        }
+        std::string file = inFolder(folder, QT_LIBRARY_NAME);
+        if (std::filesystem::exists(file) && !isOurDouble(file)) {
+            ADD_FAILURE() << file << " is not the test's QuickTime double; it is left as it is";
+            return file;
+        }
+        std::filesystem::copy_file(test::quickTimeDouble(), file, std::filesystem::copy_options::overwrite_existing);
+        files_.push_back(file);
+        return file;
+    }
+
+  private:
+    std::vector<std::string> files_, folders_;
+};
 
 // Picture data of the stand-in's format: "QDPX", width and height, red-green-blue rows.
 std::string pictData(int width, int height, const std::vector<uint32_t> &pixels)
@@ -141,6 +273,7 @@ std::vector<uint32_t> bitmapWords(HBITMAP bitmap, int32_t width, int32_t height)
 
 TEST(PictHandles, QuickTimeConvertsPictureDataWithTheWorldRestored)
 {
+    QuickTimeOnPath onPath;
     Host host;
     loadPicture(host);
     QuickTimeLog qt;
@@ -166,6 +299,7 @@ TEST(PictHandles, QuickTimeConvertsPictureDataWithTheWorldRestored)
 // restored; when the bytes cannot become a handle nothing else is asked.
 TEST(PictHandles, DataQuickTimeCannotUseGivesNil)
 {
+    QuickTimeOnPath onPath;
     Host host;
     loadPicture(host);
     QuickTimeLog qt;
@@ -205,19 +339,109 @@ TEST(PictHandles, DataQuickTimeCannotUseGivesNil)
 // works once QuickTime is there.
 TEST(PictHandles, WithoutQuickTimeNilUntilItAppears)
 {
-    setQuickTimeAbsent(true);
+    removeLeftoverDoubles();
     Host host;
     loadPicture(host);
     Ref data = host.newString(pictData(1, 1, {0x00FF00}));
     EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
     EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
-    setQuickTimeAbsent(false);
+    QuickTimeOnPath onPath;
     Result p = host.callGlobal(FROM_PICT, {Value::object(data)});
     ASSERT_TRUE(p.object);
     EXPECT_EQ(test::pictureText(host, p.get()), "g");
     p.object.reset();
     data.reset();
     EXPECT_CLEAN_AUDIT(host);
+}
+
+// QuickTime's library is loaded from where QuickTime installs it, by its full path: the
+// system folder, its QuickTime folder, then the absolute folders of PATH, first found
+// first. A copy in the current folder (where a program may well be started, or a download
+// lie) is never loaded, nor one in a folder PATH names relative to the current folder or
+// drive; the marker file that each copy writes as it loads shows that none of them ran.
+TEST(PictHandles, QuickTimeOnlyFromWhereItInstallsItself)
+{
+    removeLeftoverDoubles();
+    enum Found { NOWHERE, SYSTEM, SYSTEM_QUICKTIME, PATH_FOLDER };
+    enum Entry { NO_ENTRY, ABSOLUTE_ENTRY, DOT_ENTRY, RELATIVE_ENTRY, ROOTLESS_ENTRY };
+    struct Case {
+        const char *what;
+        bool inCurrent, inSystem, inSystemQuickTime, inPathFolder;
+        Entry entry;  // what PATH names in front of its own folders
+        Found found;
+    };
+    const Case cases[] = {
+        {"only in the current folder", true, false, false, false, NO_ENTRY, NOWHERE},
+        {"in the current folder, PATH naming it as .", true, false, false, false, DOT_ENTRY, NOWHERE},
+        {"in a folder PATH names from the current folder", false, false, false, true, RELATIVE_ENTRY, NOWHERE},
+        {"in a folder PATH names without its drive", false, false, false, true, ROOTLESS_ENTRY, NOWHERE},
+        {"in a folder on PATH", true, false, false, true, ABSOLUTE_ENTRY, PATH_FOLDER},
+        {"in the system folder", true, true, false, false, NO_ENTRY, SYSTEM},
+        {"in the system folder's QuickTime folder", false, false, true, false, NO_ENTRY, SYSTEM_QUICKTIME},
+        {"in the system folder and on PATH", false, true, true, true, ABSOLUTE_ENTRY, SYSTEM},
+        {"in the QuickTime folder and on PATH", false, false, true, true, ABSOLUTE_ENTRY, SYSTEM_QUICKTIME},
+    };
+    const std::string marker = test::tempPath("quicktime-loaded");
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = test::tempPath("quicktime-" + std::to_string(number++));
+        test::TemporaryFolder folders(base);
+        SystemFolder system(inFolder(base, "system32"));
+        PlacedDoubles placed;
+        const std::string current = inFolder(base, "current"), installed = inFolder(base, "QuickTime");
+        const std::string pathFolder = inFolder(installed, "QTSystem");
+        std::string files[4];  // where each Found would find it
+        if (c.inCurrent)
+            placed.place(current);
+        if (c.inSystem)
+            files[SYSTEM] = placed.place(system.path);
+        if (c.inSystemQuickTime)
+            files[SYSTEM_QUICKTIME] = placed.place(inFolder(system.path, "QuickTime"));
+        if (c.inPathFolder)
+            files[PATH_FOLDER] = placed.place(pathFolder);
+        std::filesystem::create_directories(current);
+        std::string entry = c.entry == ABSOLUTE_ENTRY   ? test::windowsPathOf(pathFolder)
+                            : c.entry == DOT_ENTRY      ? "."
+                            : c.entry == RELATIVE_ENTRY ? "QTSystem"
+                            : c.entry == ROOTLESS_ENTRY ? test::windowsPathOf(pathFolder).substr(2)
+                                                        : "";
+        test::ScopedCurrentFolder in(c.entry == RELATIVE_ENTRY ? installed : current);
+        FolderOnPath path(entry);
+        test::ScopedEnvironment markLoads("QRV_QUICKTIME_MARKER", marker);
+        std::filesystem::remove(marker);
+        {
+            Host host;
+            loadPicture(host);
+#if !defined(_WIN32)
+            size_t loadsBefore = qrvwinLibraryLoadCount();
+#endif
+            Ref data = host.newString(pictData(1, 1, {0x00FF00}));
+            Result p = host.callGlobal(FROM_PICT, {Value::object(data)});
+            EXPECT_EQ(static_cast<bool>(p.object), c.found != NOWHERE);
+            if (p.object) {
+                EXPECT_EQ(test::pictureText(host, p.get()), "g");
+            }
+            EXPECT_EQ(std::filesystem::exists(marker), c.found != NOWHERE);
+            const std::string expected = c.found == NOWHERE ? "" : test::windowsPathOf(files[c.found]);
+#if defined(_WIN32)
+            if (c.found != NOWHERE)
+                EXPECT_NE(GetModuleHandleA(expected.c_str()), nullptr);
+#else
+            // One load at most, by the full path of the file found.
+            std::vector<std::string> loads;
+            for (size_t i = loadsBefore; i < qrvwinLibraryLoadCount(); ++i) {
+                loads.push_back(qrvwinLibraryLoadName(i));
+                EXPECT_EQ(qrvwinLibraryLoadFlags(i), uint32_t(LOAD_WITH_ALTERED_SEARCH_PATH));
+            }
+            EXPECT_EQ(loads, c.found == NOWHERE ? std::vector<std::string>{} : std::vector<std::string>{expected});
+#endif
+            p.object.reset();
+            data.reset();
+            EXPECT_CLEAN_AUDIT(host);
+        }
+        std::filesystem::remove(marker);
+    }
 }
 
 TEST(GWorldHandles, TheHostBuildsThePictureAndOwnsTheWorldUnlessBypassed)

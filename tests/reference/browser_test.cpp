@@ -308,7 +308,7 @@ protected:
 struct ShownExample {
     std::string plugin;
     std::string line;  // of its example row
-    std::string script, printed;
+    std::string script, printed, debugged;
     std::vector<std::pair<std::string, std::string>> saved;  // the name the script gave, the file beside the page
     bool failed = false;
 };
@@ -341,6 +341,8 @@ std::vector<ShownExample> shownExamples(const fs::path &site)
             e.failed = html.find("class=\"run-error\"", at) < limit;
             size_t printedAt = at;
             e.printed = between(html, printedAt, "<pre class=\"printed\">", "</pre>", limit);
+            size_t debuggedAt = at;
+            e.debugged = between(html, debuggedAt, "<pre class=\"debugged\">", "</pre>", limit);
             for (size_t f = html.find("<figure data-name=\"", at); f < limit; f = html.find("<figure data-name=\"", f + 1)) {
                 size_t p = f;
                 std::string name = between(html, p, "<figure data-name=\"", "\"", limit);
@@ -354,9 +356,9 @@ std::vector<ShownExample> shownExamples(const fs::path &site)
     return out;
 }
 
-// The page shows under each example what it printed and the pictures it saved when the
-// reference ran it; run as a reader runs it, saved as a file and given to qrvhost run in a
-// checkout, it prints and saves the very same.
+// The page shows under each example what it printed, sent to the debugger and saved when
+// the reference ran it; run as a reader runs it, saved as a file and given to qrvhost run
+// in a checkout, it prints, sends and saves the very same.
 TEST_F(Browser, EachExampleShowsWhatRunningItAsPrintedGives)
 {
     std::string command = quoted(QRV_HOST_BINARY) + " reference " + quoted((dir_ / "reference").string()) + " >" +
@@ -377,6 +379,12 @@ TEST_F(Browser, EachExampleShowsWhatRunningItAsPrintedGives)
                           quoted(test::plugin(e.plugin)) + " >printed.txt 2>errors.txt";
         EXPECT_EQ(shell(run), 0) << test::fileBytes((checkout / "errors.txt").string());
         EXPECT_EQ(test::fileBytes((checkout / "printed.txt").string()), e.printed);
+        // Standard error holds what went to the debugger, and nothing else.
+        std::string debugged;
+        std::istringstream lines(e.debugged);
+        for (std::string line; std::getline(lines, line);)
+            debugged += "debug: " + line + "\n";
+        EXPECT_EQ(test::fileBytes((checkout / "errors.txt").string()), debugged);
         for (const auto &[name, file] : e.saved) {
             EXPECT_EQ(test::fileBytes((checkout / name).string()), test::fileBytes((dir_ / "reference" / file).string())) << name;
             fs::remove(checkout / name);

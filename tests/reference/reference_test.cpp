@@ -212,6 +212,19 @@ TEST(Reference, ADescriptionFileThatCannotBeReadNamesItsLine)
 
 // ---- What the descriptions claim
 
+namespace {
+
+// Pictures the examples save, written into `folder`.
+reference::PicturePlace inFolder(const fs::path &folder)
+{
+    return [folder](const std::string &file) {
+        fs::create_directories(folder);
+        return (folder / file).string();
+    };
+}
+
+}
+
 // Each example runs as a reader runs it: in a host of its own with its plug-in, from the
 // top of the checkout, with nothing made for it beforehand; the pictures it saves are
 // written, and nothing it made is left behind.
@@ -225,8 +238,8 @@ TEST(Reference, EveryExampleRunsAsPrinted)
             if (!example)
                 continue;
             SCOPED_TRACE(std::string(described.name) + ", example on line " + std::to_string(example->line));
-            reference::ExampleRun run =
-                reference::runExample(test::plugin(described.name), example->text, QRV_SOURCE_DIR, saved, "example");
+            reference::ExampleRun run = reference::runExample(test::plugin(described.name), example->text, QRV_SOURCE_DIR,
+                                                              "example", inFolder(saved));
             EXPECT_EQ(run.error, "") << example->text;
             for (const reference::SavedPicture &p : run.saved)
                 EXPECT_TRUE(fs::is_regular_file(saved / p.file)) << p.name;
@@ -242,22 +255,30 @@ TEST(Reference, AnExampleThatFailsSaysWhy)
 {
     const fs::path saved = fs::path(test::tempPath("qrv_reference_failing"));
     reference::ExampleRun run = reference::runExample(test::plugin("QRVPicture"), "Print 1\nPrint pic.Rotate90QRV\nPrint 3\n",
-                                                      QRV_SOURCE_DIR, saved, "x");
+                                                      QRV_SOURCE_DIR, "x", inFolder(saved));
     EXPECT_EQ(run.printed, "1\n");
     EXPECT_EQ(run.error, "line 2: no variable or method named pic");
-    run = reference::runExample(test::plugin("QRVPicture"), "p = LoadPicture(\"samples/no-such.png\")\n", QRV_SOURCE_DIR, saved, "x");
+    run = reference::runExample(test::plugin("QRVPicture"), "p = LoadPicture(\"samples/no-such.png\")\n", QRV_SOURCE_DIR, "x",
+                                inFolder(saved));
     EXPECT_NE(run.error.find("line 1: "), std::string::npos) << run.error;
     // Saved pictures keep the script's name; the second save of one name replaces the first.
     run = reference::runExample(test::plugin("QRVPicture"),
                                 "p = LoadPicture(\"samples/testcard.png\")\nSavePicture p, \"../a b.png\"\n"
                                 "SavePicture p.Rotate90QRV, \"../a b.png\"\n",
-                                QRV_SOURCE_DIR, saved, "x");
+                                QRV_SOURCE_DIR, "x", inFolder(saved));
     EXPECT_EQ(run.error, "");
     ASSERT_EQ(run.saved.size(), 1u);
     EXPECT_EQ(run.saved[0].name, "../a b.png");
     EXPECT_EQ(run.saved[0].file, "x-a_b.png");
     EXPECT_EQ(run.saved[0].width, 240);
     EXPECT_EQ(run.saved[0].height, 320);
+    // What the plug-in sends to the debugger is kept apart from what the script prints.
+    run = reference::runExample(test::plugin("QRVDebug"),
+                                "DebugMessageEnableQRV(True)\nDebugMessageQRV(\"one\")\nPrint 2\nDebugMessageQRV(\"three\")\n",
+                                QRV_SOURCE_DIR, "x", inFolder(saved));
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.printed, "2\n");
+    EXPECT_EQ(run.debugged, "one\nthree\n");
     fs::remove_all(saved);
 }
 
