@@ -26,11 +26,11 @@ const char *REFERENCE_USAGE =
     "usage: qrvhost reference OUTDIR [--plugins DIR] [--source TREE] [--gallery DIR]\n"
     "\n"
     "Writes the reference of every member of the six plug-ins into OUTDIR: index.html, a\n"
-    "page per plug-in, a style sheet, the search box's script and index, and in\n"
-    "OUTDIR/examples the pictures the examples saved. The declarations come from the\n"
-    "plug-ins themselves, the descriptions from each plug-in's reference.txt, what each\n"
-    "example prints and saves from running it (from the top of the source tree, as\n"
-    "qrvhost run would), and the pictures beside the members from the gallery.\n"
+    "page per plug-in, a style sheet, the search box's script and index, and the pictures\n"
+    "the examples saved (example-*.png). The declarations come from the plug-ins\n"
+    "themselves, the descriptions from each plug-in's reference.txt, what each example\n"
+    "prints, sends to the debugger and saves from running it (from the top of the source\n"
+    "tree, as qrvhost run would), and the pictures beside the members from the gallery.\n"
     "\n"
     "  --plugins DIR   the built plug-ins (default: the plugins folder beside qrvhost)\n"
     "  --source TREE   the source tree that holds the descriptions and the samples the\n"
@@ -120,16 +120,15 @@ int referenceCommand(const Arguments &args)
                  namesOfEarlierPage(fs::path(outdir), "index.html", reference::indexPageStart(), written, nothingElse));
 
     // Every example, run as a reader runs it: in a host of its own, from the top of the
-    // source tree. The pictures they save go to OUTDIR/examples.
-    std::error_code ec;
-    fs::create_directory(out / reference::EXAMPLE_PICTURES, ec);  // a name already taken is refused by claim
-    auto place = [&](const std::string &file) { return own.claim(std::string(reference::EXAMPLE_PICTURES) + "/" + file); };
+    // source tree. The pictures they save go beside the pages.
+    auto place = [&](const std::string &file) { return own.claim(file); };
     size_t problems = 0;
     std::vector<std::map<int, reference::ExampleRun>> runs(files.size());
     for (size_t i = 0; i < files.size(); ++i)
         for (const reference::Entry &e : descriptions[i].entries)
             if (const reference::Row *example = e.row("example")) {
-                std::string prefix = std::string(reference::DESCRIBED_PLUGINS[i].name) + "-" + std::to_string(example->line);
+                std::string prefix = reference::EXAMPLE_PICTURE + std::string(reference::DESCRIBED_PLUGINS[i].name) + "-" +
+                                     std::to_string(example->line);
                 reference::ExampleRun run = reference::runExample(files[i], example->text, sourceDir, prefix, place);
                 if (!run.error.empty()) {
                     std::cerr << "qrvhost: " << visible(descriptions[i].file) << ":" << example->line

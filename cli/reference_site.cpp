@@ -349,7 +349,7 @@ std::string exampleBlock(const PluginPage &page, const Row &row)
     if (!r.saved.empty()) {
         out += "<p class=\"run-label\">Saves</p><div class=\"pictures saved\">";
         for (const SavedPicture &p : r.saved)
-            out += "<figure data-name=\"" + htmlText(p.name) + "\"><img src=\"" + std::string(EXAMPLE_PICTURES) + "/" + htmlText(p.file) +
+            out += "<figure data-name=\"" + htmlText(p.name) + "\"><img src=\"" + htmlText(p.file) +
                    "\" alt=\"" + htmlText(p.name) + "\"><figcaption><code>" + htmlText(p.name) + "</code>, " + std::to_string(p.width) +
                    " × " + std::to_string(p.height) + "</figcaption></figure>";
         out += "</div>";

@@ -31,12 +31,13 @@ struct PluginPage {
     // only with hosts from version 3.5 on.
     std::set<std::string> fromHost35;
     // What its examples did when they were run, by the line of their example row; the
-    // pictures they saved are in the site's EXAMPLE_PICTURES folder.
+    // pictures they saved are beside the pages, under the names their runs give.
     std::map<int, ExampleRun> examples;
 };
 
-// The folder within the site that holds the pictures the examples saved.
-inline constexpr const char *EXAMPLE_PICTURES = "examples";
+// How the names of the pictures the examples saved begin: "example-QRVPicture-88-left.png"
+// for the one line 88 of QRVPicture's descriptions saved as "left.png".
+inline constexpr const char *EXAMPLE_PICTURE = "example-";
 
 struct Site {
     std::vector<PluginPage> pages;
@@ -93,7 +94,7 @@ void writeSite(const Site &site, const std::filesystem::path &outdir);
 
 // The files writeSite writes for the plug-ins named ("QRVPicture" ...), relative to its
 // folder, and how its index page begins (by which the index of an earlier reference is
-// known). The pictures of the examples, in EXAMPLE_PICTURES, come besides.
+// known). The pictures of the examples come besides.
 std::vector<std::string> siteFiles(const std::vector<std::string> &plugins);
 std::string indexPageStart();
 
