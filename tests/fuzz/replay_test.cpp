@@ -54,7 +54,7 @@ TEST(FuzzTargets, TheHostHoldsNewPicturesToAMillionPixels)
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values(&fuzz::TARGETS[0], &fuzz::TARGETS[1], &fuzz::TARGETS[2], &fuzz::TARGETS[3],
-                                           &fuzz::TARGETS[4]),
+                                           &fuzz::TARGETS[4], &fuzz::TARGETS[5]),
                          [](const auto &info) {
                              std::string name = info.param->name;
                              for (char &c : name)

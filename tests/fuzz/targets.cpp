@@ -1,6 +1,8 @@
 #include "tests/fuzz/targets.h"
 
 #include "host/ownership.h"
+#include "host/png.h"
+#include "host/png_read.h"
 #include "host/pictures.h"
 #include "host/script.h"
 #include "platform/win32.h"
@@ -347,6 +349,41 @@ std::string packedDibs(Host &host, const uint8_t *data, size_t size)
     return audit(host);
 }
 
+// ---- PNG files
+
+// The host's PNG reader over the bytes: a file it reads gives a picture of the size its
+// header names, within the host's limits, and writes out and reads back to the same pixels;
+// a file it refuses says why.
+std::string pngFile(Host &host, const uint8_t *data, size_t size)
+{
+    PngPixels pixels;
+    std::string error;
+    std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
+    if (!readPng(in, pixels, error))
+        return error.empty() ? "a refused file gives no reason\n" : "";
+    if (pixels.width == 0 || pixels.height == 0 || pixels.width > kMaxPngSide || pixels.height > kMaxPngSide ||
+        uint64_t(pixels.width) * pixels.height > kMaxPngPixels)
+        return "a picture outside the host's limits was read\n";
+    if (pixels.words.size() != size_t(pixels.width) * pixels.height)
+        return "the pixels read do not fill the picture\n";
+    for (uint32_t w : pixels.words)
+        if (w >> 24)
+            return "a pixel read with a fourth byte\n";
+    {
+        Ref picture = makePicture(host, int32_t(pixels.width), int32_t(pixels.height), pixels.words);
+        std::string png;
+        if (!encodePng(host, picture.get(), png, error))
+            return "a picture read from a file does not write: " + error + "\n";
+        PngPixels again;
+        std::istringstream back(png);
+        if (!readPng(back, again, error))
+            return "a file the host wrote does not read back: " + error + "\n";
+        if (again.width != pixels.width || again.height != pixels.height || again.words != pixels.words)
+            return "the round trip changed pixels\n";
+    }
+    return audit(host);
+}
+
 }
 
 const Target TARGETS[] = {
@@ -355,6 +392,7 @@ const Target TARGETS[] = {
     {"script", "QRVCG QRVDebug", script},
     {"picture", "QRVPicture", pictureMembers},
     {"dib", "QRVPicture", packedDibs},
+    {"png", "", pngFile},
 };
 const size_t TARGET_COUNT = std::size(TARGETS);
 

@@ -24,6 +24,7 @@ struct Target {
 //                filter class of QRVPicture called on it with fuzzed arguments
 // dib            a packed DIB of fuzzed header, masks, table and rows, kept by the host as
 //                given, and one QRVPicture member that reads it or writes its mask
+// png            the host's PNG reader over the bytes, and what it read written and read back
 extern const Target TARGETS[];
 extern const size_t TARGET_COUNT;
 
