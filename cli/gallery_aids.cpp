@@ -147,11 +147,11 @@ std::vector<GalleryScript> galleryScripts(const std::string &folder)
 std::vector<ScriptFunction> galleryAids()
 {
     return {
-        {"", "Swatches(p as PaletteQRV) as Picture", swatches, {}},
-        {"", "Histogram(red as MemoryBlock, green as MemoryBlock, blue as MemoryBlock) as Picture", histogram, {}},
-        {"", "Cross(p as Picture, x as Integer, y as Integer, c as Color) as Picture", cross, {}},
-        {"", "PictureFromARGB(block as MemoryBlock, width as Integer, height as Integer) as Picture", pictureFromARGB, {}},
-        {"", "SamePixels(a as Picture, b as Picture) as Integer", samePixels, {}},
+        {"", "Swatches(p as PaletteQRV) as Picture", swatches},
+        {"", "Histogram(red as MemoryBlock, green as MemoryBlock, blue as MemoryBlock) as Picture", histogram},
+        {"", "Cross(p as Picture, x as Integer, y as Integer, c as Color) as Picture", cross},
+        {"", "PictureFromARGB(block as MemoryBlock, width as Integer, height as Integer) as Picture", pictureFromARGB},
+        {"", "SamePixels(a as Picture, b as Picture) as Integer", samePixels},
     };
 }
 

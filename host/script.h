@@ -57,21 +57,27 @@ struct PictureFiles {
     std::function<void(Host &, void *picture, const std::string &path)> save;
 };
 
-// A function the script's host offers beside the plug-ins' members: a global method, or a
-// member of a host class ("Picture", "MemoryBlock", ...), declared in the host language
-// ("Swatches(p as PaletteQRV) as Picture"). An object result carries one reference for
-// the script; a failure throws HostError.
+// A function the script's host offers beside the plug-ins' members: a global method, a
+// member of a host class ("Picture", "MemoryBlock", ...), or what `New CLASS` calls, the
+// class's "Constructor"; declared in the host language ("Swatches(p as PaletteQRV) as
+// Picture"). An object result carries one reference for the script; a failure throws
+// HostError.
 struct ScriptFunction {
     std::string owner;          // "" for a global method
     std::string declaration;
     std::function<Result(Host &, void *self, const std::vector<Value> &args)> call;
     // The assignment form ("b.Byte(3) = 7"), or empty when there is none.
-    std::function<void(Host &, void *self, const std::vector<Value> &args, const Value &value)> assign;
+    std::function<void(Host &, void *self, const std::vector<Value> &args, const Value &value)> assign = nullptr;
+    // When set, the function takes its arguments in parentheses, each of its parameter's
+    // very kind (a string for a string, not Nil; an integer for an integer, not a colour
+    // or a double), and a call that does not fit is refused with this text.
+    std::string usage = "";
 };
 
-// The host's own functions (Sqrt, Round, Floor, Abs, Min, Max, Str; Width, Height and
-// Graphics of a picture; Size and Byte of a MemoryBlock), which every script has.
-std::vector<ScriptFunction> hostScriptFunctions();
+// The host's own functions, which every script has: LoadPicture (through `files`); Sqrt,
+// Round, Floor, Abs, Min, Max, Str; Width, Height and Graphics of a picture; New
+// MemoryBlock(size) with its Size and Byte; New Window.
+std::vector<ScriptFunction> hostScriptFunctions(const PictureFiles &files);
 
 // Expressions nest (calls within calls, parentheses, signs) at most this deep; a deeper
 // line is refused with an error instead of exhausting the stack.

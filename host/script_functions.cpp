@@ -1,5 +1,5 @@
-// The functions every script has from the host: arithmetic of doubles, Str, a picture's
-// Width, Height and Graphics, a MemoryBlock's Size and Byte.
+// The functions every script has from the host: LoadPicture, arithmetic of doubles, Str, a
+// picture's Width, Height and Graphics, New MemoryBlock with its Size and Byte, New Window.
 #include "host/script.h"
 
 #include "host/pictures.h"
@@ -10,6 +10,8 @@
 namespace qrv {
 
 namespace {
+
+constexpr int32_t MAX_SCRIPT_MEMORYBLOCK = 1 << 28;  // New MemoryBlock takes at most 256 MiB
 
 int32_t byteOffset(Host &host, void *block, const Value &offset)
 {
@@ -22,7 +24,7 @@ int32_t byteOffset(Host &host, void *block, const Value &offset)
 
 }
 
-std::vector<ScriptFunction> hostScriptFunctions()
+std::vector<ScriptFunction> hostScriptFunctions(const PictureFiles &files)
 {
     auto real = [](double (*f)(double)) {
         return [f](Host &, void *, const std::vector<Value> &a) { return Result::of(Value::real64(f(a[0].real))); };
@@ -31,22 +33,28 @@ std::vector<ScriptFunction> hostScriptFunctions()
         return [f](Host &, void *, const std::vector<Value> &a) { return Result::of(Value::real64(f(a[0].real, a[1].real))); };
     };
     return {
-        {"", "Sqrt(x as double) as double", real([](double x) { return std::sqrt(x); }), {}},
-        {"", "Round(x as double) as double", real([](double x) { return std::round(x); }), {}},
-        {"", "Floor(x as double) as double", real([](double x) { return std::floor(x); }), {}},
-        {"", "Abs(x as double) as double", real([](double x) { return std::fabs(x); }), {}},
+        {"", "LoadPicture(path as string) as picture",
+         [files](Host &h, void *, const std::vector<Value> &a) {
+             if (!files.load)
+                 throw HostError("this host cannot read picture files");
+             return Result::holding(files.load(h, h.stringBytes(a[0].asObject())));
+         },
+         {}, "LoadPicture takes one file name string"},
+        {"", "Sqrt(x as double) as double", real([](double x) { return std::sqrt(x); })},
+        {"", "Round(x as double) as double", real([](double x) { return std::round(x); })},
+        {"", "Floor(x as double) as double", real([](double x) { return std::floor(x); })},
+        {"", "Abs(x as double) as double", real([](double x) { return std::fabs(x); })},
         // A NaN in either place gives NaN, as IEEE 754's minimum and maximum do.
-        {"", "Min(a as double, b as double) as double", two([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : b < a ? b : a; }), {}},
-        {"", "Max(a as double, b as double) as double", two([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : a < b ? b : a; }), {}},
+        {"", "Min(a as double, b as double) as double", two([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : b < a ? b : a; })},
+        {"", "Max(a as double, b as double) as double", two([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : a < b ? b : a; })},
         {"", "Str(x as double) as string",
          [](Host &h, void *, const std::vector<Value> &a) {
              return Result::holding(h.newString(script::formatDouble(a[0].real)));
-         },
-         {}},
+         }},
         {"Picture", "Width as integer",
-         [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(pictureState(h, self).width)); }, {}},
+         [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(pictureState(h, self).width)); }},
         {"Picture", "Height as integer",
-         [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(pictureState(h, self).height)); }, {}},
+         [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(pictureState(h, self).height)); }},
         // The picture's own Graphics object, as the host language's Picture.Graphics gives it.
         {"Picture", "Graphics as Graphics",
          [](Host &h, void *self, const std::vector<Value> &) {
@@ -56,10 +64,18 @@ std::vector<ScriptFunction> hostScriptFunctions()
                  throw HostError("the picture gives no Graphics object");
              h.retain(graphics);  // the picture's reference is borrowed; the script holds one of its own
              return Result::holding(Ref(graphics));
+         }},
+        {"MemoryBlock", "Constructor(size as integer)",
+         [](Host &h, void *, const std::vector<Value> &a) {
+             int32_t size = a[0].asInteger();
+             if (size < 0 || size > MAX_SCRIPT_MEMORYBLOCK)
+                 throw HostError("a MemoryBlock of " + std::to_string(size) + " bytes is not made (0 to " +
+                                 std::to_string(MAX_SCRIPT_MEMORYBLOCK) + ")");
+             return Result::holding(h.newMemoryBlock(size));
          },
-         {}},
+         {}, "New MemoryBlock takes its size, a whole number"},
         {"MemoryBlock", "Size as integer",
-         [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(h.memoryBlockSize(self))); }, {}},
+         [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(h.memoryBlockSize(self))); }},
         {"MemoryBlock", "Byte(offset as integer) as integer",
          [](Host &h, void *self, const std::vector<Value> &a) {
              return Result::of(Value::integer(h.memoryBlockData(self)[byteOffset(h, self, a[0])]));
@@ -68,6 +84,8 @@ std::vector<ScriptFunction> hostScriptFunctions()
          [](Host &h, void *self, const std::vector<Value> &a, const Value &v) {
              h.memoryBlockData(self)[byteOffset(h, self, a[0])] = static_cast<unsigned char>(v.asInteger() & 0xFF);
          }},
+        // A window of the host's own, with a native window (hidden).
+        {"Window", "Constructor", [](Host &h, void *, const std::vector<Value> &) { return Result::holding(h.newWindow()); }},
     };
 }
 

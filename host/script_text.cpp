@@ -1,6 +1,6 @@
 #include "host/script_text.h"
 
-#include "host/script.h"
+#include "host/declaration.h"
 #include "host/visible.h"
 
 #include <cctype>
@@ -9,14 +9,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace qrv::script {
 
-std::string lower(std::string s)
+std::vector<std::string> scriptLines(std::istream &script)
 {
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::vector<std::string> lines;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
 }
 
 namespace {
@@ -40,11 +49,11 @@ std::string characterAt(const std::string &line, size_t at)
 
 }
 
-std::vector<Token> tokenize(const std::string &line, int lineNo)
+std::vector<Token> tokenize(const std::string &line)
 {
     std::vector<Token> out;
     size_t i = 0;
-    auto fail = [&](const std::string &m) { throw ScriptError(lineNo, m); };
+    auto fail = [](const std::string &m) { throw ScriptFault(m); };
     while (i < line.size()) {
         char c = line[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
@@ -58,7 +67,7 @@ std::vector<Token> tokenize(const std::string &line, int lineNo)
             size_t j = i;
             while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_'))
                 ++j;
-            t.kind = Tok::Name;
+            t.kind = TokenKind::Name;
             t.text = line.substr(i, j - i);
             i = j;
         } else if (std::isdigit(static_cast<unsigned char>(c)) ||
@@ -83,12 +92,12 @@ std::vector<Token> tokenize(const std::string &line, int lineNo)
                 // Too large for a double: not infinity (which no literal means).
                 if (errno == ERANGE && std::isinf(t.decimal))
                     fail("number '" + text + "' out of range");
-                t.kind = Tok::Decimal;
+                t.kind = TokenKind::Decimal;
             } else {
                 auto r = std::from_chars(text.data(), text.data() + text.size(), t.integer);
                 if (r.ec != std::errc() || r.ptr != text.data() + text.size() || t.integer > 0xFFFFFFFFLL)
                     fail("integer '" + text + "' out of range");
-                t.kind = Tok::Integer;
+                t.kind = TokenKind::Integer;
             }
             i = j;
         } else if (c == '&' && i + 1 < line.size() && (line[i + 1] == 'h' || line[i + 1] == 'H')) {
@@ -98,7 +107,7 @@ std::vector<Token> tokenize(const std::string &line, int lineNo)
             std::string digits = line.substr(i + 2, j - i - 2);
             if (digits.empty() || digits.size() > 8)
                 fail("expected up to 8 hex digits after &h");
-            t.kind = Tok::Color;
+            t.kind = TokenKind::Color;
             t.integer = static_cast<int64_t>(std::stoul(digits, nullptr, 16));
             t.text = line.substr(i, j - i);
             i = j;
@@ -121,17 +130,17 @@ std::vector<Token> tokenize(const std::string &line, int lineNo)
             }
             if (!closed)
                 fail("string without its closing quote");
-            t.kind = Tok::String;
+            t.kind = TokenKind::String;
             t.text = s;
             i = j;
         } else if (c == '<' || c == '>') {
             // The comparisons <, >, <=, >= and <>.
             bool pair = i + 1 < line.size() && (line[i + 1] == '=' || (c == '<' && line[i + 1] == '>'));
-            t.kind = Tok::Punct;
+            t.kind = TokenKind::Punctuation;
             t.text = line.substr(i, pair ? 2 : 1);
             i += t.text.size();
         } else if (std::string("().,=-+*/\\").find(c) != std::string::npos) {
-            t.kind = Tok::Punct;
+            t.kind = TokenKind::Punctuation;
             t.text = std::string(1, c);
             ++i;
         } else {
@@ -151,7 +160,7 @@ std::string firstWord(const std::string &line)
     size_t j = i;
     while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_'))
         ++j;
-    return lower(line.substr(i, j - i));
+    return lowerCase(line.substr(i, j - i));
 }
 
 std::string formatDouble(double d)

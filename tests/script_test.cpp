@@ -118,6 +118,15 @@ TEST(Script, ErrorsNameTheLineAndStopTheRun)
         {"For i = 1 To 2.5\nNext", 1, "For needs a whole number to end at"},
         {"b = New MemoryBlock(4)\nb.Byte(4) = 1", 2, "offset 4 lies outside the MemoryBlock of 4 bytes"},
         {"b = New MemoryBlock(-1)", 1, "a MemoryBlock of -1 bytes is not made"},
+        // The host's functions with a usage take their parameters' very kinds, in parentheses.
+        {"b = New MemoryBlock(4.0)", 1, "New MemoryBlock takes its size, a whole number"},
+        {"b = New MemoryBlock(&h4)", 1, "New MemoryBlock takes its size, a whole number"},
+        {"b = New MemoryBlock", 1, "expected '(' but found the end of the line"},
+        {"p = LoadPicture(Nil)", 1, "LoadPicture takes one file name string"},
+        {"p = LoadPicture(\"a.png\", 2)", 1, "LoadPicture takes one file name string"},
+        {"p = LoadPicture", 1, "expected '(' but found the end of the line"},
+        {"p = LoadPicture(\"a.png\")", 1, "this host cannot read picture files"},
+        {"w = New Window\nw.Constructor", 2, "no member named Constructor"},
         {"c = New FixtureCounter\nc.Value = 2.5", 2, "property Value takes Integer, not a number"},
         {"Print 1 < \"2\"", 1, "'<' cannot compare an integer with a string"},
         {"Print True < False", 1, "'<' needs numbers, colours or strings, not a Boolean"},
@@ -185,6 +194,9 @@ TEST(Script, ArithmeticLoopsAndTheHostsOwnMembers)
                 "For k = 3 To 1\n"
                 "  Print \"never\"\n"
                 "Next\n"
+                "sqrt = 2\n"
+                "loadpicture = 3\n"
+                "Print sqrt, loadpicture, Sqrt(16)\n"   // a variable reads before a function of its name
                 "b = New MemoryBlock(3)\n"
                 "b.Byte(0) = 200\n"
                 "b.Byte(2) = 258\n"
@@ -198,6 +210,7 @@ TEST(Script, ArithmeticLoopsAndTheHostsOwnMembers)
               "0.5\tINF\t-INF\n"   // beyond a single: an infinity, as the processor converts
               "50\t5\n"
               "65\t5\n"
+              "2\t3\t4\n"
               "3\t200\t0\t2\n");
     EXPECT_CLEAN_AUDIT(host);
 }
