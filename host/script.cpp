@@ -81,10 +81,7 @@ public:
             if (setup_.statementLimit && ++statements_ > setup_.statementLimit)
                 throw ScriptError(line_, "the script ran more than " + std::to_string(setup_.statementLimit) + " statements");
             try {
-                tokens_ = tokenize(lines[at]);
-                at_ = 0;
-                depth_ = 0;
-                at = line(at);
+                at = line(lines[at], at);
             } catch (const WriteFailure &e) {
                 throw ScriptError(line_, e.what(), true);
             } catch (const std::bad_alloc &) {
@@ -98,7 +95,7 @@ public:
 private:
     // ---- tokens
     const Token &peek() const { return tokens_[at_]; }
-    const Token &after() const { return tokens_[at_ + 1]; }  // the token after the next; End at the end
+    const Token &after() const { return tokens_[at_ + 1]; }  // the one after the next, which is no End
     bool isWord(const char *w) const { return peek().kind == TokenKind::Name && lowerCase(peek().text) == w; }
     bool is(const char *sign) const { return peek().kind == TokenKind::Punctuation && peek().text == sign; }
     bool accept(const char *sign)
@@ -164,8 +161,11 @@ private:
 
     // line -> [statement]
     // Runs line `at` and answers the next line to run.
-    size_t line(size_t at)
+    size_t line(const std::string &text, size_t at)
     {
+        tokens_ = tokenize(text);
+        at_ = 0;
+        depth_ = 0;
         if (peek().kind == TokenKind::End)
             return at + 1;
         return statement(at);
