@@ -407,17 +407,13 @@ private:
             fail("only a variable, a property or a method with an assignment form can be assigned to");
         ScriptValue object = expressionOf(start, lastDot);
         at_ = lastDot + 1;
-        std::string name = expectName();
-        bool hasArgs = accept("(");
-        std::vector<Argument> args;
-        if (hasArgs)
-            args = arguments();
+        NameAndArguments member = withArguments(expectName());
         if (at_ != equals)
             fail("expected '=' but found " + where());
         ++at_;
         ScriptValue value = expression();
         expectEnd();
-        calls_.assign(object, name, args, hasArgs, value);
+        calls_.assign(object, member, value);
         return true;
     }
 
@@ -522,16 +518,13 @@ private:
         auto variable = variables_.find(key);
         if (variable != variables_.end() && !is("("))
             return links(variable->second);
-        bool hasArgs = accept("(");
-        std::vector<Argument> args;
-        if (hasArgs)
-            args = arguments();
+        NameAndArguments global = withArguments(name);
         std::vector<const Member *> found = calls_.globals(name);
         if (found.empty())
-            fail(hasArgs ? "no method named " + name : "no variable or method named " + name);
-        if (!hasArgs && calls_.needsParentheses(found))
+            fail(global.parenthesised ? "no method named " + name : "no variable or method named " + name);
+        if (!global.parenthesised && calls_.needsParentheses(found))
             expect("(");  // refused: its arguments go in parentheses
-        return links(calls_.call(nullptr, found, name, args));
+        return links(calls_.call(nullptr, found, global));
     }
 
     // literal -> INTEGER | DECIMAL | COLOR | STRING
@@ -561,12 +554,13 @@ private:
         std::string className = expectName();
         std::vector<const Member *> constructors = calls_.constructors(className);
         if (!constructors.empty()) {
-            std::vector<Argument> args;
+            NameAndArguments constructor{className};
             if (calls_.needsParentheses(constructors)) {
                 expect("(");
-                args = arguments();
+                constructor.parenthesised = true;
+                constructor.arguments = arguments();
             }
-            return calls_.construct(constructors, className, args);
+            return calls_.construct(constructors, constructor);
         }
         if (const Record *r = host_.findRecord(className); r && r->kind == Record::Control) {
             Ref control = host_.newControl(r->name);
@@ -584,14 +578,21 @@ private:
     ScriptValue links(ScriptValue v)
     {
         while (accept(".")) {
-            std::string name = expectName();
-            bool hasArgs = accept("(");
-            std::vector<Argument> args;
-            if (hasArgs)
-                args = arguments();
-            v = calls_.member(v, name, args, hasArgs);
+            NameAndArguments member = withArguments(expectName());
+            v = calls_.member(v, member);
         }
         return v;
+    }
+
+    // NAME ["(" arguments], the NAME read already.
+    NameAndArguments withArguments(std::string name)
+    {
+        NameAndArguments n{std::move(name)};
+        if (accept("(")) {
+            n.parenthesised = true;
+            n.arguments = arguments();
+        }
+        return n;
     }
 
     // arguments -> [expression {"," expression}] ")"

@@ -251,39 +251,36 @@ Result ScriptCalls::invoke(void *self, const Member &m, std::vector<Argument> &a
     return r;
 }
 
-ScriptValue ScriptCalls::call(void *self, const std::vector<const Member *> &found, const std::string &name,
-                              std::vector<Argument> &args)
+ScriptValue ScriptCalls::call(void *self, const std::vector<const Member *> &found, NameAndArguments &call)
 {
-    const Member &m = choose(found, args, name);
-    return fromResult(m.signature.result, invoke(self, m, args));
+    const Member &m = choose(found, call.arguments, call.name);
+    return fromResult(m.signature.result, invoke(self, m, call.arguments));
 }
 
-ScriptValue ScriptCalls::construct(const std::vector<const Member *> &found, const std::string &className,
-                                   std::vector<Argument> &args)
+ScriptValue ScriptCalls::construct(const std::vector<const Member *> &found, NameAndArguments &className)
 {
-    return objectValue(invoke(nullptr, choose(found, args, className), args).object);
+    const Member &m = choose(found, className.arguments, className.name);
+    return objectValue(invoke(nullptr, m, className.arguments).object);
 }
 
-ScriptValue ScriptCalls::member(const ScriptValue &object, const std::string &name, std::vector<Argument> &args,
-                                bool hasArgs)
+ScriptValue ScriptCalls::member(const ScriptValue &object, NameAndArguments &member)
 {
-    void *self = target(host_, object, name);
-    if (!hasArgs) {
-        if (const Member *p = findProperty(self, name))
+    void *self = target(host_, object, member.name);
+    if (!member.parenthesised) {
+        if (const Member *p = findProperty(self, member.name))
             return fromResult(p->signature.result, host_.getProperty(self, p->property->name));
     }
-    std::vector<const Member *> found = methods(self, name);
+    std::vector<const Member *> found = methods(self, member.name);
     if (found.empty())
-        throw ScriptFault("no member named " + name);
-    return call(self, found, name, args);
+        throw ScriptFault("no member named " + member.name);
+    return call(self, found, member);
 }
 
-void ScriptCalls::assign(const ScriptValue &object, const std::string &name, std::vector<Argument> &args, bool hasArgs,
-                         const ScriptValue &value)
+void ScriptCalls::assign(const ScriptValue &object, NameAndArguments &member, const ScriptValue &value)
 {
-    void *self = target(host_, object, name);
-    if (!hasArgs) {
-        if (const Member *p = findProperty(self, name)) {
+    void *self = target(host_, object, member.name);
+    if (!member.parenthesised) {
+        if (const Member *p = findProperty(self, member.name)) {
             const std::string property = p->property->name;
             if (!p->property->setter)
                 throw ScriptFault("property " + property + " is read-only");
@@ -294,24 +291,24 @@ void ScriptCalls::assign(const ScriptValue &object, const std::string &name, std
             return;
         }
     }
-    std::vector<const Member *> named = methods(self, name);
+    std::vector<const Member *> named = methods(self, member.name);
     if (named.empty())
-        throw ScriptFault("no member named " + name);
+        throw ScriptFault("no member named " + member.name);
     std::vector<const Member *> settable;
     for (const Member *m : named)
         if (m->setter && fit(host_, value, assigned(m->signature.result)))
             settable.push_back(m);
     if (settable.empty())
-        throw ScriptFault(name + " has no assignment form that takes " + describe(host_, value));
-    const Member &m = choose(settable, args, name);
+        throw ScriptFault(member.name + " has no assignment form that takes " + describe(host_, value));
+    const Member &m = choose(settable, member.arguments, member.name);
     std::vector<ByrefVariable> byref;
-    std::vector<Value> values = pass(m, args, byref);
+    std::vector<Value> values = pass(m, member.arguments, byref);
     Value assignedValue = toValue(value, assigned(m.signature.result));
     if (const HostFunction *own = hostFunctionOf(m))
         own->function.assign(host_, self, values, assignedValue);
     else
         host_.callSetter(m, self, values, assignedValue);
-    writeBack(m, args, byref);
+    writeBack(m, member.arguments, byref);
 }
 
 bool ScriptCalls::deleteOwned(uint32_t handle)

@@ -19,6 +19,14 @@ struct Argument {
     std::string variable;  // set when the argument is a plain variable (for byref)
 };
 
+// A name as the script writes it, with arguments in parentheses or without:
+// `Width`, `Add(2)`, `Run()`.
+struct NameAndArguments {
+    std::string name;
+    bool parenthesised = false;
+    std::vector<Argument> arguments = {};
+};
+
 // A function of the script's host, with its signature as the plug-ins' members have theirs.
 struct HostFunction {
     Member member;
@@ -44,16 +52,13 @@ public:
     bool needsParentheses(const std::vector<const Member *> &found) const;
 
     // Calls the overload of `found` that the arguments fit best.
-    ScriptValue call(void *self, const std::vector<const Member *> &found, const std::string &name,
-                     std::vector<Argument> &args);
-    ScriptValue construct(const std::vector<const Member *> &found, const std::string &className,
-                          std::vector<Argument> &args);
+    ScriptValue call(void *self, const std::vector<const Member *> &found, NameAndArguments &call);
+    ScriptValue construct(const std::vector<const Member *> &found, NameAndArguments &className);
     // `object.name` or `object.name(args)`: a property or a method.
-    ScriptValue member(const ScriptValue &object, const std::string &name, std::vector<Argument> &args, bool hasArgs);
+    ScriptValue member(const ScriptValue &object, NameAndArguments &member);
     // `object.name = value` or `object.name(args) = value`: a property or the assignment
     // form of a method.
-    void assign(const ScriptValue &object, const std::string &name, std::vector<Argument> &args, bool hasArgs,
-                const ScriptValue &value);
+    void assign(const ScriptValue &object, NameAndArguments &member, const ScriptValue &value);
 
     // Deletes a GDI object a member handed the script; false for any other handle.
     bool deleteOwned(uint32_t handle);
