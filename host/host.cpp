@@ -85,6 +85,7 @@ Host::Host(HostSettings settings) : settings_(std::move(settings))
 Host::~Host()
 {
     unloadAll();
+    releaseKeptPictureBlocks();
     currentHost = nullptr;
 }
 
