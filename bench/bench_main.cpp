@@ -199,7 +199,7 @@ void registerReferences(Inputs *in)
         }
     })->Apply(timing);
     // What the host's REALBuildString does with PicturetoBinaryStringQRV's bytes: its
-    // copy, on the calling thread, is part of that operation's figures.
+    // copy (on the host's threads) is part of that operation's figures.
     benchmark::RegisterBenchmark(key("host string", in->size, one.label).c_str(), [in](benchmark::State &state) {
         std::string_view bytes(reinterpret_cast<const char *>(in->copyFrom.data()), stringBytes(in->size));
         for (auto _ : state) {

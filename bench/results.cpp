@@ -116,8 +116,8 @@ void writeHeader(std::ofstream &out, const Run &run)
         << "- **× memcpy**: 1 thread ms over `memcpy` of the picture's width × height × 4 bytes into a buffer in "
         << "use; **× memcpy all**: all ms over the same copy split into bands of rows across " << run.threadsAll
         << " threads by the runner. PicturetoBinaryStringQRV's figures hold the host's copy of "
-        << "the finished string (`REALBuildString`, on the calling thread, timed apart under each size's memcpy "
-        << "line), which no number of the plug-in's threads shortens.\n"
+        << "the finished string (`REALBuildString`, in bands on the host's threads, timed apart under each size's "
+        << "memcpy line), which no number of the plug-in's threads shortens.\n"
         << "- **× peer**: 1 thread ms over the OpenCV operation named on one thread (`cv::setNumThreads(1)`), "
         << "writing into a matrix in use; **× peer all**: all ms over the same with OpenCV's default threading; "
         << "**peer threads**: whether OpenCV ran it on several threads, from its two figures (yes when the "
@@ -142,8 +142,9 @@ void writeSize(std::ofstream &out, const Figures &f, const Size &size)
         << format(copyAll, "%.3f") << " ms across " << run.threadsAll << " threads\n\n";
     if (double string = f.one("host string", size); string > 0)
         out << "The host's string of PicturetoBinaryStringQRV's " << (stringBytes(size) >> 10)
-            << " KiB, made from the plug-in's buffer by `REALBuildString` on the calling thread: "
-            << format(string, "%.3f") << " ms of that operation's figures, on any number of threads\n\n";
+            << " KiB, made from the plug-in's buffer by `REALBuildString` (in bands on the host's threads): "
+            << format(string, "%.3f") << " ms of that operation's figures, on any number of the plug-in's "
+            << "threads\n\n";
     if (double fill = f.all("host fill", size); fill > 0)
         out << "The host's fill of one new picture of this size (its " << (size.bytes() >> 10)
             << " KiB, in bands on the host's threads): " << format(fill, "%.3f") << " ms\n\n";

@@ -113,11 +113,13 @@ public:
     }
 
 private:
+    // A host string set before the first line is a string of the script, as a string a
+    // member gives is.
     void setObject(const std::string &name, Ref object)
     {
         SValue v;
         if (object) {
-            v.kind = SValue::Object;
+            v.kind = host_.kindOf(object.get()) == ObjectKind::String ? SValue::String : SValue::Object;
             v.ref = share(std::move(object));
         }
         variables_[lower(name)] = std::move(v);

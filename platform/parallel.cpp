@@ -425,7 +425,7 @@ BandPlan planBandsWith(int32_t items, double itemNanoseconds, int32_t threads, d
     BandPlan plan = {items > 0 ? items : 0, 1, 1};
     double work = plan.items * itemNanoseconds / 1000;  // microseconds
     int32_t useful = threads < plan.items ? threads : plan.items;
-    if (!(work > 0) || useful < 2)
+    if (!(work > 0) || useful < 2 || work < RUNNER_LEAST_WORK * threadCost)
         return plan;
     // T threads cost T x threadCost and leave work / T for each; the sum is least for
     // T = sqrt(work / threadCost). The comparison comes first, so that only a value below

@@ -24,9 +24,11 @@
 // A job gets no more threads than its estimated work pays for: handing a job to one more
 // thread costs about RUNNER_THREAD_COST microseconds, so a job of W microseconds gets
 // sqrt(W / RUNNER_THREAD_COST) threads, which keeps that cost and the time each thread
-// works about even (QRV_THREAD_COST, read with QRV_THREADS, changes the cost; 0 splits
-// every job of two items or more over as many threads as it has items, up to the threads
-// above, so still RUNNER_MAX_THREADS at most).
+// works about even; and a job of less than RUNNER_LEAST_WORK thread costs stays on the
+// calling thread, since its pixels would have to move to other processors' caches for
+// less work than that move costs (QRV_THREAD_COST, read with QRV_THREADS, changes the
+// cost; 0 splits every job of two items or more over as many threads as it has items, up
+// to the threads above, so still RUNNER_MAX_THREADS at most).
 #ifndef QRV_PLATFORM_PARALLEL_H
 #define QRV_PLATFORM_PARALLEL_H
 
@@ -34,9 +36,13 @@
 
 #define RUNNER_MAX_THREADS 16
 #define RUNNER_MAX_BANDS 64
-// What handing a job to one more thread costs, in microseconds, taken high, so that a job
-// is split only where it clearly pays.
-#define RUNNER_THREAD_COST 50
+// What handing a job to one more thread costs, in microseconds: a call that follows
+// another finds the workers spinning, and the bench measures about 0.3 to 0.6 of a
+// microsecond a thread beyond a first one of 1 to 2 with the pixels it moves; taken high.
+#define RUNNER_THREAD_COST 2
+// The least work, in thread costs, that is split at all: the bench finds jobs of 20 to 30
+// microseconds and more faster on several threads, and smaller ones slower.
+#define RUNNER_LEAST_WORK 15
 // How long a worker spins for the next job before it sleeps, and how long it waits in all
 // before it leaves.
 #define RUNNER_SPIN_MICROSECONDS 200

@@ -47,27 +47,28 @@ TEST(ParallelRunner, PlansAsManyThreadsAsTheWorkPaysFor)
         int32_t bands, threadsUsed;
     };
     const Case cases[] = {
-        // one thread, or nothing worth a second one: one band, on the calling thread
-        {1000, 1e6, 1, 60, 1, 1},
-        {1000, 100, 16, 60, 1, 1},       // 100 us in all
-        {1000, 239, 16, 60, 1, 1},       // just under what two threads cost
-        {0, 1e6, 16, 60, 1, 1},
-        {-5, 1e6, 16, 60, 1, 1},
-        {1, 1e9, 16, 60, 1, 1},
-        {1000, 0, 16, 60, 1, 1},
-        {1000, -1, 16, 60, 1, 1},
-        {1000, NaN, 16, 60, 1, 1},
-        // sqrt(work / cost) threads, four bands each
-        {1000, 240, 16, 60, 8, 2},
+        // one thread, or less work than the least that is split: one band, on the calling thread
+        {1000, 1e6, 1, 2, 1, 1},
+        {1000, 29, 16, 2, 1, 1},         // 29 us in all, under 15 thread costs
+        {1000, 899, 16, 60, 1, 1},       // just under 15 thread costs
+        {0, 1e6, 16, 2, 1, 1},
+        {-5, 1e6, 16, 2, 1, 1},
+        {1, 1e9, 16, 2, 1, 1},
+        {1000, 0, 16, 2, 1, 1},
+        {1000, -1, 16, 2, 1, 1},
+        {1000, NaN, 16, 2, 1, 1},
+        // from the least work on, sqrt(work / cost) threads, four bands each
+        {1000, 30, 16, 2, 12, 3},        // sqrt(15)
+        {1000, 100, 16, 2, 28, 7},       // sqrt(50)
         {1000, 1000, 16, 60, 16, 4},     // sqrt(16.7)
-        {1000, 15360, 16, 60, 64, 16},   // sqrt(256)
-        {1000, 1e6, 16, 60, 64, 16},
-        {1000, 1e6, 7, 60, 28, 7},
-        {1000, Infinity, 7, 60, 28, 7},
+        {1000, 512, 16, 2, 64, 16},      // sqrt(256)
+        {1000, 1e6, 16, 2, 64, 16},
+        {1000, 1e6, 7, 2, 28, 7},
+        {1000, Infinity, 7, 2, 28, 7},
         // never more bands than items, nor threads than bands
-        {3, 1e9, 7, 60, 3, 3},
-        {2, 1e9, 16, 60, 2, 2},
-        {9, 1e9, 3, 60, 9, 3},
+        {3, 1e9, 7, 2, 3, 3},
+        {2, 1e9, 16, 2, 2, 2},
+        {9, 1e9, 3, 2, 9, 3},
         // no threshold: every job of two items or more is split
         {2, 1, 16, 0, 2, 2},
         {5, 0.001, 3, 0, 5, 3},
