@@ -79,6 +79,10 @@ const SIZE_T WORKER_STACK_BYTES = 256 << 10;
 
 // A waiting thread reads the clock once every so many pauses.
 const int32_t PAUSES_PER_LOOK = 8;
+// A worker's spin grows to at most this many times the set spin (see nextJob), and gives its
+// processor away once every so many looks.
+const int32_t SPIN_GROWTH = 5;
+const int32_t LOOKS_BETWEEN_YIELDS = 64;
 // The calling thread waits for a worker's last band spinning, and after this many looks
 // gives its processor away between looks, in case the worker waits for one.
 const int32_t LOOKS_BEFORE_YIELDING = 2000;
@@ -237,21 +241,31 @@ void stayAwake(Slot *slot, HANDLE wake)
 }
 
 // The worker's next job; null when its idle time has passed without one and it has given
-// up its slot.
-Job *nextJob(Slot *slot, HANDLE wake)
+// up its slot. `spin` is the worker's own: a worker woken soon after it fell asleep (its
+// wait took less than SPIN_GROWTH times the set spin) spins half as long again as that wait
+// next time, so that jobs that come at that pace find it awake; one woken later, or not at
+// all, goes back to the set spin. A spinning worker gives its processor to any thread
+// that waits for it every LOOKS_BETWEEN_YIELDS looks (the host's own threads, say).
+Job *nextJob(Slot *slot, HANDLE wake, int32_t *spin)
 {
     for (;;) {
-        int32_t spin = spinMicroseconds();
-        int64_t spinEnd = ticksNow() + spin * TICKS_PER_SECOND / 1000000;
-        for (;;) {
+        int32_t set = spinMicroseconds();
+        int32_t longest = set * SPIN_GROWTH;
+        if (*spin < set || *spin > longest)
+            *spin = set;
+        int64_t waitStart = ticksNow();
+        int64_t spinEnd = waitStart + *spin * TICKS_PER_SECOND / 1000000;
+        for (int32_t looks = 1;; ++looks) {
             if (Job *job = takeJob(slot))
                 return job;
             if (ticksNow() >= spinEnd)
                 break;
             pauseAWhile();
+            if (looks % LOOKS_BETWEEN_YIELDS == 0)
+                Sleep(0);
         }
         // The idle time as it is now, not as it was before the spin (tests shorten it).
-        int32_t idle = __atomic_load_n(&idleSetting, __ATOMIC_RELAXED) - spin / 1000;
+        int32_t idle = __atomic_load_n(&idleSetting, __ATOMIC_RELAXED) - *spin / 1000;
         if (idle < 0)
             idle = 0;
         __atomic_store_n(&slot->state, SLOT_ASLEEP, __ATOMIC_SEQ_CST);
@@ -262,6 +276,8 @@ Job *nextJob(Slot *slot, HANDLE wake)
         }
         if (WaitForSingleObject(wake, (DWORD)idle) == WAIT_OBJECT_0) {
             __atomic_store_n(&slot->state, SLOT_AWAKE, __ATOMIC_SEQ_CST);
+            int64_t waited = (ticksNow() - waitStart) * 1000000 / TICKS_PER_SECOND;
+            *spin = waited < longest ? (int32_t)(waited + waited / 2) : set;
             continue;
         }
         HANDED_OVER(slot);
@@ -281,7 +297,8 @@ DWORD WINAPI workerThread(LPVOID argument)
     HANDLE wake = slot->wake;
     HMODULE module = slot->module;
     int32_t thread = slot->thread;
-    while (Job *job = nextJob(slot, wake)) {
+    int32_t spin = 0;
+    while (Job *job = nextJob(slot, wake, &spin)) {
         runFreeBands(job, thread);
         HANDED_OVER(slot);
         __atomic_store_n(&slot->mailbox, (Job *)nullptr, __ATOMIC_SEQ_CST);

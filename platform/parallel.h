@@ -16,7 +16,8 @@
 //
 // The worker threads outlive a call: started when a job first needs them, each one waits
 // for the next job after its band, spinning for RUNNER_SPIN_MICROSECONDS (so that a
-// program's next call finds it awake) and then asleep, and leaves once it has waited
+// program's next call finds it awake; up to five times as long while jobs keep coming just
+// after it fell asleep) and then asleep, and leaves once it has waited
 // RUNNER_IDLE_MILLISECONDS in all (QRV_THREAD_IDLE, read with QRV_THREADS, changes that
 // time; 0: a worker leaves as soon as its job is done). A thread that cannot be had is no
 // error: the others, the calling thread among them, run its bands.

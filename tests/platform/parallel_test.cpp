@@ -238,6 +238,15 @@ void meet(void *context, const BandTask *task)
     return ::testing::AssertionSuccess();
 }
 
+// Waits, up to a generous limit, until `done` holds; whether it does.
+template <typename Done>
+bool eventually(Done done)
+{
+    for (int i = 0; i < 20000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
 // The runner's times for one test, with no worker of an earlier test left (each of those
 // would keep its own times), and none of this test's left after it.
 struct RunnerTimesFor {
@@ -258,12 +267,7 @@ struct RunnerTimesFor {
         setRunnerTimes({usual.spinMicroseconds, 1});
         EXPECT_TRUE(waitForNoWorkers());
     }
-    static bool waitForNoWorkers()
-    {
-        for (int i = 0; i < 20000 && runnerWorkers() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return runnerWorkers() == 0;
-    }
+    static bool waitForNoWorkers() { return eventually([] { return runnerWorkers() == 0; }); }
 };
 
 }
@@ -299,7 +303,9 @@ TEST(ParallelRunner, WorkersOutliveACallAndLeaveAfterTheirIdleTime)
 #endif
     EXPECT_TRUE(RunnerTimesFor::waitForNoWorkers()) << "the workers did not leave";
 #if !defined(_WIN32)
-    EXPECT_EQ(qrvwinModuleReferences(), references) << "a worker left without giving back its reference";
+    // A worker gives its reference back as the very last thing it does, after its slot.
+    EXPECT_TRUE(eventually([&] { return qrvwinModuleReferences() == references; }))
+        << "a worker left without giving back its reference";
 #endif
     EXPECT_TRUE(meeting(4)) << "new workers after the old ones left";
 }
@@ -395,7 +401,7 @@ TEST(ParallelRunner, ThreadsThatCannotBeHadLeaveTheirBandsToTheOthers)
             expectEveryBandOnce(plan, r);
             EXPECT_EQ(qrvwinCallCount(call) - before, failing);
             ASSERT_TRUE(RunnerTimesFor::waitForNoWorkers());
-            EXPECT_EQ(qrvwinModuleReferences(), references);
+            EXPECT_TRUE(eventually([&] { return qrvwinModuleReferences() == references; }));
         }
 }
 #endif
