@@ -169,9 +169,9 @@ void writeSize(std::ofstream &out, const Figures &f, const Size &size)
         for (const Peer &peer : op.peers) {
             double p = f.one(peer.name, size), pAll = f.all(peer.name, size);
             std::string threaded = p > 0 && pAll > 0 ? (p / pAll >= PEER_THREADED ? "yes, " : "no, ") + ratio(p, pAll) + "×" : "";
-            out << figures << peer.name << " | " << format(p, "%.3f") << " | " << format(pAll, "%.3f") << " | "
-                << threaded << " | " << ratio(ms, p) << " | " << ratio(msAll, pAll) << " | "
-                << (peer.samePixels ? r.identical : "") << " |\n";
+            out << figures << peer.name << " | " << (p > 0 ? format(p, "%.3f") : "") << " | "
+                << (pAll > 0 ? format(pAll, "%.3f") : "") << " | " << threaded << " | " << ratio(ms, p) << " | "
+                << ratio(msAll, pAll) << " | " << (peer.samePixels ? r.identical : "") << " |\n";
         }
     }
     out << "\n";
@@ -245,12 +245,18 @@ void writeTargets(std::ofstream &out, const Figures &f)
                                           "beyond the work.", runner);
 
     std::vector<Check> speedUp, gain;
+    std::string samePath;  // operations that start no thread at a size: one path on both sides
     for (const Size &s : ALL_SIZES_BUT_SMALLEST) {
         if (!f.ran(s))
             continue;
         for (const Row &r : run.rows) {
             double ms = f.one(r.op->name, s), msAll = f.all(r.op->name, s);
-            if (ms > 0 && msAll > 0)
+            if (ms == 0 || msAll == 0)
+                continue;
+            if (r.threads.count(s) && r.threads.at(s) == 0)
+                samePath += std::string(samePath.empty() ? "" : ", ") + r.op->name + " at " + s.title() + " (" +
+                            ratio(ms, msAll) + ")";
+            else
                 speedUp.push_back({r.op->name, s.title(), ms / msAll, 0.95, false});
         }
     }
@@ -264,7 +270,11 @@ void writeTargets(std::ofstream &out, const Figures &f)
                                 r.op->bound == Bound::Compute ? 6.0 : 2.0, false});
         }
     }
-    writeChecks(out, "No operation slower with threads", "Speed-up (1 thread ms over all ms) at least 0.95.", speedUp);
+    writeChecks(out, "No operation slower with threads",
+                "Speed-up (1 thread ms over all ms) at least 0.95, where the call uses threads; where it uses none "
+                "it runs the one-thread path on both sides, and the two figures differ by the machine's noise only" +
+                    (samePath.empty() ? std::string(".") : " (" + samePath + ")."),
+                speedUp);
     writeChecks(out, "Gains at the sizes programs use",
                 "Speed-up at " + std::to_string(run.threadsAll) +
                     " threads: compute-bound members at least 6, memory-bound ones at least 2.",

@@ -46,7 +46,7 @@ std::string tempFolder()
 #if defined(_WIN32)
 // Copies whose deletion failed because the library was still mapped: a plug-in's worker
 // threads hold it for a while after the host lets it go. Each is tried again at the next
-// load and unload, and as the program ends.
+// load and unload, and as the program ends (see below).
 struct PendingCopies {
     std::vector<std::string> paths;
     void retry()
@@ -57,7 +57,13 @@ struct PendingCopies {
                 left.push_back(p);
         paths.swap(left);
     }
-    ~PendingCopies() { retry(); }
+    // As the program ends, the workers of an unloaded plug-in leave within their idle time
+    // (a few seconds at most): waiting that long at most leaves no copy behind.
+    ~PendingCopies()
+    {
+        for (int i = 0; i < 100 && (retry(), !paths.empty()); ++i)
+            Sleep(50);
+    }
 };
 
 PendingCopies &pendingCopies()
