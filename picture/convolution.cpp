@@ -42,16 +42,18 @@ bool convolutionWork(void *context, const PixelView &src, const PixelView &dst)
     const ConvolutionRun &c = *static_cast<const ConvolutionRun *>(context);
     uint64_t bytes = (uint64_t)src.width * (uint64_t)src.height * 4;
     if (bytes > 0x7FFFFFFFu)
-        return false;  // no buffer this large can be had
-    HGLOBAL buffer = GlobalAlloc(GPTR, (SIZE_T)bytes);
-    if (!buffer)
-        return false;
-    // The passes keep the intermediate rows in use in the buffer's first rows: each thread
-    // the n rows of its own (a cache line apart), as many threads as the buffer has room for.
+        return false;  // no intermediate picture this large can be had
+    // The passes keep only the intermediate rows in use: each thread the n rows of its own
+    // (a cache line apart), as many threads as an intermediate picture would have room for.
+    // The kernel clears them, so the block need not be; a block the size of the whole
+    // intermediate picture would be fresh pages of which the passes touch a few.
     ConvolutionJob job = {src, dst, &c.rows, &c.columns};
     size_t ring = (size_t)c.rows.n * (size_t)src.width * 4 + CACHE_LINE;
     BandPlan bands = planBands(dst.height, rowCost(dst, 2 * PIXEL_TABLE));
     limitThreads(&bands, (int32_t)(bytes / ring));
+    HGLOBAL buffer = GlobalAlloc(GMEM_FIXED, (SIZE_T)(ring * (size_t)bands.threads));
+    if (!buffer)
+        return false;
     runKernelWithScratch(kernels().convolveRows, job, wholeBand(dst.height), bands,
                          static_cast<unsigned char *>(buffer), ring);  // a fixed block is its address
     GlobalFree(buffer);
