@@ -3,6 +3,7 @@
 #ifndef QRV_CG_CG_H
 #define QRV_CG_CG_H
 
+#include "framework/empty.h"
 #include "framework/plugin.h"
 
 #include <stddef.h>
@@ -94,15 +95,11 @@ void cgSetSingle(HostObject self, uint32_t, uint32_t bits)
     memcpy(QRV_DATA(unsigned char, Def, self) + Offset, &bits, sizeof bits);
 }
 
-// Fixed answers. Host calls are cdecl: the caller pops its own arguments, so one routine
-// that takes none serves every member and accessor that ignores what it is given.
-void cgNothing(void);
-HostBool cgFalse(void);
-int32_t cgZero(void);
+// The fixed answers that are not empty ones (framework/empty.h has those). Host calls
+// are cdecl: the caller pops its own arguments, so one routine that takes none serves
+// every member that ignores what it is given.
 int32_t cgMinusOne(void);
-float cgSingleZero(void);
 float cgSingleOne(void);
-HostObject cgNil(void);  // nil object, and the null (empty) string
 
 // Raw exports of the value classes.
 HostObject cgPointBinary(HostObject self);

@@ -1,18 +1,13 @@
-// The routines of QRVCG that do something on this platform, and the fixed answers that
-// every other member gives.
+// The routines of QRVCG that do something on this platform, and its two fixed answers that
+// are not empty ones.
 #include "cg/cg.h"
 
 #include "platform/win32.h"
 
 // ---- Fixed answers ----
 
-void cgNothing(void) {}
-HostBool cgFalse(void) { return 0; }
-int32_t cgZero(void) { return 0; }
 int32_t cgMinusOne(void) { return -1; }
-float cgSingleZero(void) { return 0.0f; }
 float cgSingleOne(void) { return 1.0f; }
-HostObject cgNil(void) { return 0; }
 
 // ---- Raw export of the value classes ----
 

@@ -27,6 +27,34 @@ const std::string &optionValue(const Arguments &args, size_t &i, bool &seen, con
     return args[++i];
 }
 
+std::string readFolderCommand(const Arguments &args, const std::vector<FolderOption> &options, const std::string &command)
+{
+    std::vector<char> seen(options.size(), 0);
+    std::string outdir;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        size_t o = 0;
+        while (o < options.size() && a != options[o].name)
+            ++o;
+        if (o < options.size() && options[o].value) {
+            bool given = seen[o];
+            *options[o].value = optionValue(args, i, given, options[o].needs);
+            seen[o] = given;
+        } else if (o < options.size()) {
+            *options[o].on = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError{"unknown option " + a};
+        } else if (outdir.empty()) {
+            outdir = a;
+        } else {
+            throw UsageError{"more than one output folder given"};
+        }
+    }
+    if (outdir.empty())
+        throw UsageError{command + " needs an OUTDIR"};
+    return outdir;
+}
+
 bool tellEntryFailures(const Host &host)
 {
     for (const std::string &f : host.entryFailures())

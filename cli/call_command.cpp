@@ -1,9 +1,11 @@
 // qrvhost call PLUGIN 'DECLARATION' [ARG...] [-o OUT] [--depth N]
 #include "cli/cli.h"
 #include "cli/output.h"
+#include "host/debug_output.h"
 #include "host/ownership.h"
 #include "host/pictures.h"
 #include "host/png.h"
+#include "host/visible.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,7 +22,7 @@ namespace qrv::cli {
 namespace {
 
 const char *CALL_USAGE =
-    "usage: qrvhost call PLUGIN 'DECLARATION' [ARG...] [-o OUT] [--depth N]\n"
+    "usage: qrvhost call PLUGIN 'DECLARATION' [ARG...] [-o OUT] [--depth N] [--quiet-debug]\n"
     "\n"
     "Loads PLUGIN and calls the member registered with DECLARATION, character for\n"
     "character. A method of the Picture extension takes the picture it is called on as\n"
@@ -44,12 +46,16 @@ const char *CALL_USAGE =
     "with -o writes nothing and leaves OUT as it was. OUT is replaced whole or not at all;\n"
     "a symbolic link is written through, a device or FIFO written directly.\n"
     "\n"
+    "What the member sends to the debugger (DebugMessageQRV) goes to standard error, one\n"
+    "line each, after 'debug: '; --quiet-debug leaves it out.\n"
+    "\n"
     "exit status: 0 done, 1 the plug-in broke the host's contract or gave a nil picture\n"
-    "for -o, 2 bad usage or input\n";
+    "for -o, or the output could not be written, 2 bad usage or input\n";
 
 struct CallLine {
     std::string plugin, declaration, output;
     bool hasOutput = false;
+    bool quietDebug = false;
     int32_t depth = 32;
     std::vector<std::string> values;
 };
@@ -63,6 +69,8 @@ CallLine parseCallLine(const Arguments &args)
         const std::string &a = args[i];
         if (a == "-o") {
             line.output = optionValue(args, i, line.hasOutput, "a file name");
+        } else if (a == "--quiet-debug") {
+            line.quietDebug = true;
         } else if (a == "--depth") {
             const std::string &d = optionValue(args, i, depthSeen, "1, 2, 4, 8, 24 or 32");
             if (d == "1" || d == "2" || d == "4" || d == "8" || d == "24" || d == "32")
@@ -335,7 +343,7 @@ int callCommand(const Arguments &args, std::ostream &out)
     Plugin &plugin = host.load(line.plugin);
     const Member *member = findDeclaration(plugin, line.declaration);
     if (!member)
-        throw inputError(line.plugin + " registers no method '" + line.declaration + "'");
+        throw inputError(visible(line.plugin) + " registers no method '" + visible(line.declaration) + "'");
     const Signature &sig = member->signature;
     const TypeName &result = sig.result;
     bool pictureResult = equalsIgnoringCase(result.name, "picture") && !result.array;
@@ -352,19 +360,19 @@ int callCommand(const Arguments &args, std::ostream &out)
         const Record *owner = member->owner;
         if (owner && owner->kind == Record::Extension && equalsIgnoringCase(owner->name, "picture")) {
             if (line.values.empty())
-                throw UsageError{"'" + line.declaration + "' needs the picture it is called on as its first argument"};
+                throw UsageError{"'" + visible(line.declaration) + "' needs the picture it is called on as its first argument"};
             selfValue = converter.picture("the picture called on", line.values[0]);
             first = 1;
         } else if (owner && owner->kind == Record::Class) {
             self = host.newInstance(owner->name);
             if (!self)
-                throw UsageError{"no new " + owner->name + " to call '" + line.declaration + "' on"};
+                throw UsageError{"no new " + owner->name + " to call '" + visible(line.declaration) + "' on"};
             selfValue = Value::object(self);
         } else if (owner) {
             throw UsageError{"methods of " + owner->name + " cannot be called from the command line"};
         }
         if (line.values.size() - first != sig.parameters.size())
-            throw UsageError{"'" + line.declaration + "' takes " + std::to_string(sig.parameters.size()) +
+            throw UsageError{"'" + visible(line.declaration) + "' takes " + std::to_string(sig.parameters.size()) +
                              " argument(s), " + std::to_string(line.values.size() - first) + " given" +
                              (first ? " after the picture" : "")};
         std::vector<Value> values;
@@ -379,7 +387,13 @@ int callCommand(const Arguments &args, std::ostream &out)
             values.push_back(v);
         }
 
-        Result r = host.call(*member, selfValue.asObject(), values);
+        Result r;
+        {
+            std::unique_ptr<DebugOutputWatch> debug;
+            if (!line.quietDebug)
+                debug = std::make_unique<DebugOutputWatch>(showDebugMessage);
+            r = host.call(*member, selfValue.asObject(), values);
+        }
         nilPicture = line.hasOutput && pictureResult && !r.get();
         if (line.hasOutput && pictureResult && r.get()) {
             savePicture(host, r.get(), line.output);
@@ -402,10 +416,10 @@ int callCommand(const Arguments &args, std::ostream &out)
     // kept alive is reported, and the run counts as failed.
     std::vector<std::string> problems = host.auditProblems();
     for (const std::string &p : problems)
-        std::cerr << "qrvhost: " << line.plugin << ": " << p << '\n';
+        std::cerr << "qrvhost: " << visible(line.plugin) << ": " << visible(p) << '\n';
     // A picture that did not come is no success: the file named for it is left as it was.
     if (nilPicture)
-        std::cerr << "qrvhost: '" << line.declaration << "' gave nil; nothing was written to " << line.output << '\n';
+        std::cerr << "qrvhost: '" << visible(line.declaration) << "' gave nil; nothing was written to " << visible(line.output) << '\n';
     bool hostFailed = tellEntryFailures(host);
     return problems.empty() && !nilPicture && !hostFailed ? 0 : 1;
 }

@@ -37,6 +37,20 @@ bool wantsHelp(const Arguments &args);
 // missing value, and an option given a second time when `seen` is set.
 const std::string &optionValue(const Arguments &args, size_t &i, bool &seen, const std::string &needs);
 
+// An option of a subcommand that writes into one folder: either a switch, or an option
+// with one value, given at most once.
+struct FolderOption {
+    const char *name;             // "--image"
+    std::string *value = nullptr; // where the value goes; null for a switch
+    const char *needs = "";       // what the value is ("a file"), for the message when it is missing
+    bool *on = nullptr;           // a switch: set when it is given
+};
+
+// Reads the command line of such a subcommand: its options and exactly one output folder,
+// in any order. Refuses an unknown option, a second folder and a missing one ("COMMAND
+// needs an OUTDIR").
+std::string readFolderCommand(const Arguments &args, const std::vector<FolderOption> &options, const std::string &command);
+
 // A number as the command line writes it: decimal, or nan, inf, -inf. Refuses a number
 // beyond the range of a double (rather than taking it as infinity).
 bool parseNumber(const std::string &text, double &value);
@@ -45,6 +59,14 @@ bool parseNumber(const std::string &text, double &value);
 // folder, a missing file and one of more than 256 MiB with an input error, which starts
 // with `context` ("argument s: ") and names the file as `noun` + path ("script a.qrv").
 std::string readInputFile(const std::string &path, const std::string &context = "", const std::string &noun = "");
+// Standard input to its end, held to the same 256 MiB; `named` says what it holds in the
+// message that refuses more.
+std::string readStandardInput(const std::string &named);
+
+// What the plug-ins send to the debugger's output, shown on standard error as one line
+// "debug: TEXT" (standard output flushed first, so that the two keep their order on one
+// terminal).
+void showDebugMessage(const std::string &text);
 
 // Picture files for scripts and the gallery: PNG through libpng, written as
 // cli/output.h says. Relative paths are taken from the current directory.

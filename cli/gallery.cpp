@@ -8,9 +8,11 @@
 #include "cli/descriptions.h"
 #include "cli/gallery.h"
 #include "cli/output.h"
+#include "cli/own_files.h"
 #include "cli/reference_site.h"
 #include "host/pictures.h"
 #include "host/png.h"
+#include "host/visible.h"
 #include "host/vocabulary.h"
 
 #include <algorithm>
@@ -46,6 +48,21 @@ const char *GALLERY_USAGE =
     "  --windows        also run the Windows build under Wine into OUTDIR/windows and show,\n"
     "                   beside every picture, whether its pixels are the same\n";
 
+// How the page begins, by which an earlier gallery's page is known.
+const char *const PAGE_START = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>QRVPicture gallery</title>";
+
+// A picture an earlier gallery wrote, as its page names it: NN-caption.png, and the map
+// of differing pixels it wrote beside the Windows build's pictures.
+bool earlierPicture(const std::string &name)
+{
+    std::string file = name.rfind("windows/", 0) == 0 ? name.substr(8) : name;
+    bool numbered = file.size() > 7 && std::isdigit(static_cast<unsigned char>(file[0])) &&
+                    std::isdigit(static_cast<unsigned char>(file[1])) && file[2] == '-' &&
+                    file.find('/') == std::string::npos && file.compare(file.size() - 4, 4, ".png") == 0;
+    bool map = file.size() > 16 && file.compare(file.size() - 16, 16, "-differences.png") == 0;
+    return numbered && (file == name || map);
+}
+
 // One card of the contact sheet: what its script printed and saved, and the members it
 // called (plug-in members only, in the order of their first call).
 struct Output {
@@ -70,11 +87,16 @@ struct Card {
 // from the time of the card.
 struct CardFiles {
     Host &host;
-    fs::path outdir;
+    OwnFiles &own;
     Card &card;
     int index;
     double outsideTime = 0;
     std::vector<const Member *> called;  // methods called since the last picture saved
+
+    // Set when a picture's file could not be written: what went wrong, and whether the
+    // bytes failed to get out (exit 1) rather than the name being refused (exit 2).
+    std::string failure;
+    bool writeFailed = false;
 
     void save(const void *picture, const std::string &label)
     {
@@ -85,7 +107,16 @@ struct CardFiles {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", index);
         std::string file = prefix + slug + ".png";
-        savePicture(host, picture, (outdir / file).string());
+        try {
+            savePicture(host, picture, own.claim(file));
+        } catch (const UsageError &e) {
+            failure = e.message;
+            throw;
+        } catch (const HostError &e) {
+            failure = e.what();
+            writeFailed = dynamic_cast<const WriteFailure *>(&e) != nullptr;
+            throw;
+        }
         card.outputs.push_back({file, label, std::move(called), {}, {}});
         called.clear();
         outsideTime += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -93,10 +124,9 @@ struct CardFiles {
 };
 
 // Runs one card's script, with `pic` and `mask` set and the drawing aids at hand.
-void runCard(Host &host, Card &card, int index, const fs::path &outdir, int32_t width, int32_t height,
-             const std::vector<uint32_t> &sample)
+void runCard(Host &host, Card &card, int index, OwnFiles &own, int32_t width, int32_t height, const std::vector<uint32_t> &sample)
 {
-    CardFiles files{host, outdir, card, index, 0, {}};
+    CardFiles files{host, own, card, index, 0, {}, {}, false};
     ScriptSetup setup;
     setup.files.load = [](Host &, const std::string &path) -> Ref { throw HostError("the gallery loads no file: " + path); };
     setup.files.save = [&](Host &, void *picture, const std::string &label) { files.save(picture, label); };
@@ -121,12 +151,23 @@ void runCard(Host &host, Card &card, int index, const fs::path &outdir, int32_t 
             throw;
         }
         card.printed += printed.str();
+    } catch (const ScriptError &e) {
+        card.error = e.what();
+    } catch (const UsageError &) {
+        host.onCall = nullptr;
+        throw;
     } catch (const std::exception &e) {
         card.error = e.what();
     } catch (const RunFailure &e) {
         card.error = e.message;
     }
     host.onCall = nullptr;
+    // A picture that could not be written stops the gallery: the next would fail the same way.
+    if (!files.failure.empty()) {
+        if (files.writeFailed)
+            throw RunFailure{files.failure};
+        throw inputError(files.failure);
+    }
     card.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count() - files.outsideTime;
 }
 
@@ -141,23 +182,23 @@ std::string shownScript(const GalleryScript &s)
 std::string cardAnchor(size_t index) { return "card-" + std::to_string(index + 1); }
 
 // The gallery's pictures and the members that made each, for the reference's entries.
-void writePictureList(const fs::path &outdir, const std::vector<Card> &cards)
+void writePictureList(OwnFiles &own, const std::vector<Card> &cards)
 {
     std::string list = "# The pictures of this gallery and the methods each card called for them, for qrvhost reference.\n";
     for (size_t i = 0; i < cards.size(); ++i)
         for (const Output &o : cards[i].outputs)
             for (const Member *m : o.members)
                 list += reference::galleryPictureLine(o.file, cardAnchor(i), cards[i].script->title, o.label, *m);
-    writeOutput((outdir / reference::GALLERY_PICTURES).string(), list);
+    writeOutput(own.claim(reference::GALLERY_PICTURES), list);
 }
 
 // `toReference` is the reference's folder as the page links it, relative to the gallery's,
 // and `plugin` the page of the plug-in's members in it.
-void writePage(const fs::path &outdir, const std::string &imageName, const std::vector<Card> &cards, const std::string &toReference,
+void writePage(OwnFiles &own, const std::string &imageName, const std::vector<Card> &cards, const std::string &toReference,
                const std::string &plugin)
 {
     std::ostringstream page;
-    page << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>QRVPicture gallery</title>\n"
+    page << PAGE_START << "\n"
             "<style>body{font-family:sans-serif;margin:1.5em;background:#f4f4f4}"
             ".card{background:#fff;margin:0 0 1.5em;padding:1em;border-radius:6px}"
             "h2{margin:0 0 .4em;font-size:1.2em}code,pre{font-size:.85em}pre{background:#eee;padding:.5em;overflow:auto}"
@@ -196,15 +237,16 @@ void writePage(const fs::path &outdir, const std::string &imageName, const std::
         page << "</div>\n";
     }
     page << "</body></html>\n";
-    writeOutput((outdir / "index.html").string(), page.str());
+    writeOutput(own.claim("index.html"), page.str());
 }
 
 std::string defaultImage() { return (sourceTree() / "samples" / "astronaut.png").string(); }
 
 // Runs the same gallery with the Windows build under Wine into OUTDIR/windows and notes,
 // for every picture, whether the Windows build gave the same pixels.
-void compareWithWindows(Host &host, const fs::path &outdir, const std::string &image, std::vector<Card> &cards)
+void compareWithWindows(Host &host, OwnFiles &own, const std::string &image, std::vector<Card> &cards)
 {
+    const fs::path &outdir = own.folder();
     fs::path root = sourceTree();
     fs::path exe = root / "build" / "windows" / "bin" / "qrvhost.exe";
     fs::path dll = root / "build" / "windows" / "plugins" / "QRVPicture.dll";
@@ -259,7 +301,7 @@ void compareWithWindows(Host &host, const fs::path &outdir, const std::string &i
             o.windows = std::to_string(differing) + " pixels differ";
             o.difference = "windows/" + fs::path(o.file).stem().string() + "-differences.png";
             Ref map = makePicture(host, sa.width, sa.height, marked);
-            savePicture(host, map.get(), (outdir / o.difference).string());
+            savePicture(host, map.get(), own.claim(o.difference));
         }
 }
 
@@ -271,28 +313,14 @@ int galleryCommand(const Arguments &args)
         std::cout << GALLERY_USAGE;
         return 0;
     }
-    std::string outdir, image, plugin, referenceDir;
-    bool windows = false, imageSeen = false, pluginSeen = false, referenceSeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--windows") {
-            windows = true;
-        } else if (a == "--image") {
-            image = optionValue(args, i, imageSeen, "a file");
-        } else if (a == "--plugin") {
-            plugin = optionValue(args, i, pluginSeen, "a file");
-        } else if (a == "--reference") {
-            referenceDir = optionValue(args, i, referenceSeen, "a folder");
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a};
-        } else if (outdir.empty()) {
-            outdir = a;
-        } else {
-            throw UsageError{"more than one output folder given"};
-        }
-    }
-    if (outdir.empty())
-        throw UsageError{"gallery needs an OUTDIR"};
+    std::string image, plugin, referenceDir;
+    bool windows = false;
+    std::string outdir = readFolderCommand(args,
+                                           {{"--windows", nullptr, "", &windows},
+                                            {"--image", &image, "a file"},
+                                            {"--plugin", &plugin, "a file"},
+                                            {"--reference", &referenceDir, "a folder"}},
+                                           "gallery");
     if (image.empty())
         image = defaultImage();
     if (plugin.empty())
@@ -316,20 +344,13 @@ int galleryCommand(const Arguments &args)
     for (const auto &r : loaded.records)
         pictureMembers = pictureMembers || (r->kind == Record::Extension && equalsIgnoringCase(r->name, "picture"));
     if (!pictureMembers)
-        throw inputError(plugin + " registers no members of Picture: the gallery shows picture operations");
+        throw inputError(visible(plugin) + " registers no members of Picture: the gallery shows picture operations");
     std::vector<GalleryScript> scripts = galleryScripts((sourceTree() / "examples" / "gallery").string());
-    std::error_code ec;
-    fs::create_directories(outdir, ec);
-    if (ec || !fs::is_directory(outdir))
-        throw inputError("cannot make the output folder " + outdir);
 
-    // Results of an earlier run go, so the folder holds only what this page shows.
-    for (const auto &entry : fs::directory_iterator(outdir)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) && std::isdigit(static_cast<unsigned char>(name[1])) &&
-            name[2] == '-' && entry.path().extension() == ".png")
-            fs::remove(entry.path(), ec);
-    }
+    // What an earlier gallery wrote here goes, and only that, so that the folder holds what
+    // this page shows beside whatever else the user keeps there.
+    OwnFiles own(fs::path(outdir), "gallery",
+                 namesOfEarlierPage(fs::path(outdir), "index.html", PAGE_START, {reference::GALLERY_PICTURES}, earlierPicture));
 
     std::vector<Card> cards;
     int failures = 0;
@@ -338,7 +359,7 @@ int galleryCommand(const Arguments &args)
         card.script = &script;
         int index = static_cast<int>(cards.size() + 1);
         std::cerr << "[" << index << "/" << scripts.size() << "] " << script.title << std::endl;
-        runCard(host, card, index, fs::path(outdir), width, height, sampleWords);
+        runCard(host, card, index, own, width, height, sampleWords);
         for (const std::string &v : host.violations())
             card.error += (card.error.empty() ? "" : "; ") + v;
         if (!card.error.empty()) {
@@ -350,16 +371,15 @@ int galleryCommand(const Arguments &args)
             break;   // a plug-in that broke the contract is not called again
     }
     if (windows)
-        compareWithWindows(host, fs::path(outdir), image, cards);
+        compareWithWindows(host, own, image, cards);
     // The cards link the reference, which sits beside the gallery unless told otherwise.
     fs::path out = fs::absolute(outdir).lexically_normal();
     if (out.filename().empty())
         out = out.parent_path();
     fs::path referenceFolder = referenceDir.empty() ? out.parent_path() / "reference" : fs::absolute(referenceDir);
     std::string toReference = fs::relative(referenceFolder, out).generic_string() + "/";
-    writePictureList(fs::path(outdir), cards);
-    writePage(fs::path(outdir), fs::path(image).filename().string(), cards, toReference,
-              reference::pageFile(reference::pluginName(loaded)));
+    writePictureList(own, cards);
+    writePage(own, fs::path(image).filename().string(), cards, toReference, reference::pageFile(reference::pluginName(loaded)));
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (failures)
         throw RunFailure{std::to_string(failures) + " of " + std::to_string(cards.size()) + " cards failed; see the page"};

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "host/host.h"
+#include "host/visible.h"
 
 #include <atomic>
 #include <cerrno>
@@ -130,6 +131,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(path)
 {
     if (path.empty())
         throw HostError("no output file named");
+    checkFileName(path);
     // A device (NUL, CON) or a pipe is written directly.
     HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -142,13 +144,13 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(path)
     }
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw HostError("cannot write " + path + ": it is a folder");
+        refuse("it is a folder");
     installCleanup();
     std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + "\\.qrvhost-" + std::to_string(processId()) + "-" + std::to_string(temporaries++) + ".tmp";
         if (name.size() >= sizeof pendingTemporary)
-            throw HostError("cannot write " + path + ": its folder's name is too long");
+            refuse("its folder's name is too long");
         havePending = 0;
         std::strcpy(pendingTemporary, name.c_str());
         HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -159,9 +161,9 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(path)
             return;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            fail(systemError());
+            refuse(systemError());
     }
-    fail("no name for a temporary file is free");
+    refuse("no name for a temporary file is free");
 }
 
 void OutputFile::write(const void *bytes, size_t size)
@@ -208,6 +210,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path)
 {
     if (path.empty())
         throw HostError("no output file named");
+    checkFileName(path);
     // Follow symbolic links to the file they name. A link into /proc (/dev/stdout leads to
     // /proc/self/fd/1) stands for an open file and is written directly.
     std::string at = path;
@@ -216,10 +219,10 @@ OutputFile::OutputFile(const std::string &path) : path_(path)
     bool exists = false;
     for (int hop = 0;; ++hop) {
         if (hop == 40)
-            throw HostError("cannot write " + path + ": too many symbolic links");
+            refuse("too many symbolic links");
         if (lstat(at.c_str(), &st) != 0) {
             if (errno != ENOENT)
-                throw HostError("cannot write " + path + ": " + systemError());
+                refuse(systemError());
             break;  // a new name
         }
         exists = true;
@@ -234,18 +237,18 @@ OutputFile::OutputFile(const std::string &path) : path_(path)
         char link[4096];
         ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
         if (n < 0)
-            throw HostError("cannot write " + path + ": " + systemError());
+            refuse(systemError());
         std::string next(link, static_cast<size_t>(n));
         at = next[0] == '/' ? next : folderOf(at) + "/" + next;
         exists = false;
     }
     target_ = at;
     if (exists && S_ISDIR(st.st_mode))
-        throw HostError("cannot write " + path + ": it is a folder");
+        refuse("it is a folder");
     if (direct) {
         fd_ = open(at.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd_ < 0)
-            fail(systemError());
+            refuse(systemError());
         return;
     }
     keepMode_ = exists;
@@ -255,7 +258,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + "/.qrvhost-" + std::to_string(processId()) + "-" + std::to_string(temporaries++) + ".tmp";
         if (name.size() >= sizeof pendingTemporary)
-            fail("its folder's name is too long");
+            refuse("its folder's name is too long");
         SignalsHeld held;
         havePending = 0;
         std::strcpy(pendingTemporary, name.c_str());
@@ -266,9 +269,9 @@ OutputFile::OutputFile(const std::string &path) : path_(path)
             return;
         }
         if (errno != EEXIST)
-            fail(systemError());
+            refuse(systemError());
     }
-    fail("no name for a temporary file is free");
+    refuse("no name for a temporary file is free");
 }
 
 void OutputFile::write(const void *bytes, size_t size)
@@ -319,10 +322,16 @@ void OutputFile::discard()
 
 OutputFile::~OutputFile() { discard(); }
 
+void OutputFile::refuse(const std::string &why)
+{
+    discard();
+    throw HostError("cannot write " + visible(path_) + ": " + why);
+}
+
 void OutputFile::fail(const std::string &why)
 {
     discard();
-    throw HostError("cannot write " + path_ + ": " + why);
+    throw WriteFailure("cannot write " + visible(path_) + ": " + why);
 }
 
 void writeOutput(const std::string &path, const std::string &bytes)

@@ -11,8 +11,11 @@
 //
 // The temporary has a short name of its own (.qrvhost-PID-N.tmp), so that every name the
 // user may give works; it goes when the write fails, when the OutputFile goes without
-// being committed, and when SIGINT, SIGTERM or SIGHUP ends the run. Errors (HostError)
-// name the user's file, never the temporary.
+// being committed, and when SIGINT, SIGTERM or SIGHUP ends the run. Errors name the
+// user's file, never the temporary: a name that cannot be written at all (a folder, a
+// missing or read-only folder, a NUL in the name) is a HostError, bytes that did not get
+// out to the end (a full disk, an error of the device), through the last close and
+// rename, a WriteFailure.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +35,8 @@ public:
     void commit();
 
 private:
-    void fail(const std::string &why);
+    [[noreturn]] void refuse(const std::string &why);  // the name cannot be written
+    [[noreturn]] void fail(const std::string &why);    // the bytes did not get out
     void discard();
 
     std::string path_;       // as the user gave it

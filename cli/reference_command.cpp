@@ -7,6 +7,8 @@
 // the exit status 1; the pages are written all the same.
 #include "cli/cli.h"
 #include "cli/descriptions.h"
+#include "cli/own_files.h"
+#include "host/visible.h"
 #include "cli/reference_site.h"
 
 #include <filesystem>
@@ -38,6 +40,8 @@ const char *PLUGIN_SUFFIX = ".dll";
 const char *PLUGIN_SUFFIX = ".so";
 #endif
 
+bool nothingElse(const std::string &) { return false; }
+
 // The keys of everything `plugin` registered: its records and its members.
 std::set<std::string> registeredKeys(const Plugin &plugin)
 {
@@ -62,26 +66,10 @@ int referenceCommand(const Arguments &args)
         std::cout << REFERENCE_USAGE;
         return 0;
     }
-    std::string outdir, plugins, source, gallery;
-    bool pluginsSeen = false, sourceSeen = false, gallerySeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--plugins") {
-            plugins = optionValue(args, i, pluginsSeen, "a folder");
-        } else if (a == "--source") {
-            source = optionValue(args, i, sourceSeen, "a folder");
-        } else if (a == "--gallery") {
-            gallery = optionValue(args, i, gallerySeen, "a folder");
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a};
-        } else if (outdir.empty()) {
-            outdir = a;
-        } else {
-            throw UsageError{"more than one output folder given"};
-        }
-    }
-    if (outdir.empty())
-        throw UsageError{"reference needs an OUTDIR"};
+    std::string plugins, source, gallery;
+    std::string outdir = readFolderCommand(
+        args, {{"--plugins", &plugins, "a folder"}, {"--source", &source, "a folder"}, {"--gallery", &gallery, "a folder"}},
+        "reference");
     fs::path pluginDir = plugins.empty() ? pluginFolder() : fs::path(plugins);
     fs::path sourceDir = source.empty() ? sourceTree() : fs::path(source);
 
@@ -90,7 +78,7 @@ int referenceCommand(const Arguments &args)
     for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS) {
         fs::path file = pluginDir / (std::string(described.name) + PLUGIN_SUFFIX);
         if (!fs::is_regular_file(file))
-            throw inputError("no plug-in " + file.string() + " (build it first, or give --plugins)");
+            throw inputError("no plug-in " + visible(file.string()) + " (build it first, or give --plugins)");
         files.push_back(file.string());
         try {
             descriptions.push_back(reference::readDescriptions(reference::descriptionPath(sourceDir.string(), described)));
@@ -117,7 +105,7 @@ int referenceCommand(const Arguments &args)
         page.plugin = &host.load(files[i]);
         page.descriptions = std::move(descriptions[i]);
         for (const std::string &problem : reference::checkDescriptions(*page.plugin, page.descriptions)) {
-            std::cerr << "qrvhost: " << problem << '\n';
+            std::cerr << "qrvhost: " << visible(problem) << '\n';
             ++problems;
         }
         for (const std::string &key : registeredKeys(*page.plugin))
@@ -132,16 +120,18 @@ int referenceCommand(const Arguments &args)
         out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
     fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
     if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
-        throw inputError("no gallery in " + gallery + " (qrvhost gallery writes one)");
+        throw inputError("no gallery in " + visible(gallery) + " (qrvhost gallery writes one)");
 
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec || !fs::is_directory(out))
-        throw inputError("cannot make the output folder " + outdir);
+    // What an earlier reference wrote here goes, and only that.
+    std::vector<std::string> written = reference::siteFiles(site);
+    OwnFiles own(fs::path(outdir), "reference",
+                 namesOfEarlierPage(fs::path(outdir), "index.html", reference::indexPageStart(), written, nothingElse));
+    for (const std::string &file : written)
+        own.claim(file);
     reference::writeSite(site, out);
     bool failed = tellEntryFailures(host);
     for (const std::string &v : host.violations())
-        std::cerr << "qrvhost: " << v << '\n';
+        std::cerr << "qrvhost: " << visible(v) << '\n';
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (problems)
         throw RunFailure{std::to_string(problems) + " descriptions do not match what the plug-ins register"};

@@ -553,7 +553,11 @@ void writeIndex(std::ostream &out, const Site &site, const std::vector<PageIndex
            "above to narrow the members to those whose owner and declaration hold every word typed.</p>\n"
         << "<p>In the examples, <code>pic</code> is a picture (the 320 × 240 test card), <code>g</code> a Graphics object, "
            "<code>win</code> a window and <code>viewer</code> an HTML viewer control; they run with "
-           "<code>qrvhost run</code>.</p>\n";
+           "<code>qrvhost run</code>.</p>\n"
+        << "<p>That host reads a PNG file as the colours stored in it, the same on Linux and on Windows: no gamma or colour "
+           "profile is applied, 16-bit samples become the nearest 8-bit ones, and alpha and tRNS transparency are dropped, so "
+           "every pixel keeps its stored colour. Its own <code>Min</code> and <code>Max</code> answer NaN when either number "
+           "is NaN.</p>\n";
     if (!site.gallery.empty())
         out << "<p>The <a href=\"" << htmlText(site.gallery) << "\">gallery</a> shows every picture operation on a photograph; "
             << "each picture member's entry shows its pictures.</p>\n";
@@ -717,6 +721,18 @@ bool readGallery(Site &site, const fs::path &gallery, const fs::path &outdir)
     }
     return true;
 }
+
+std::vector<std::string> siteFiles(const Site &site)
+{
+    std::vector<std::string> files;
+    for (const PluginPage &page : site.pages)
+        files.push_back(pageFile(pluginName(*page.plugin)));
+    for (const char *file : {"index.html", "reference.css", "reference.js"})
+        files.push_back(file);
+    return files;
+}
+
+std::string indexPageStart() { return pageHead(TITLE); }
 
 void writeSite(const Site &site, const fs::path &outdir)
 {

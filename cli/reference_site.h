@@ -63,4 +63,9 @@ bool readGallery(Site &site, const std::filesystem::path &gallery, const std::fi
 // written.
 void writeSite(const Site &site, const std::filesystem::path &outdir);
 
+// The files writeSite writes, relative to its folder, and how its index page begins (by
+// which the index of an earlier reference is known).
+std::vector<std::string> siteFiles(const Site &site);
+std::string indexPageStart();
+
 }

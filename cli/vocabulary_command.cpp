@@ -1,5 +1,6 @@
 // qrvhost vocabulary PLUGIN [--json] [--host-version V] [--without ENTRY,...]
 #include "cli/cli.h"
+#include "host/visible.h"
 #include "host/vocabulary.h"
 
 #include <iostream>
@@ -77,7 +78,7 @@ int vocabularyCommand(const Arguments &args)
     else
         writeVocabulary(std::cout, p);
     for (auto &v : host.violations())
-        std::cerr << "qrvhost: " << plugin << ": " << v << '\n';
+        std::cerr << "qrvhost: " << visible(plugin) << ": " << visible(v) << '\n';
     return host.violations().empty() ? 0 : 1;
 }
 

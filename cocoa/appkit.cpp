@@ -4,7 +4,7 @@
 // The colour panel's queries clear the caller's variables, and word counting fails with -1,
 // since there is no panel or speller to ask.
 #include "cocoa/cocoa.h"
-#include "cocoa/empty.h"
+#include "framework/empty.h"
 
 #include <stddef.h>
 
@@ -66,7 +66,7 @@ MethodEntry menuItemMethods[] = {
     QRV_EMPTY_METHOD("SetImageWithURL(imagedata as CFURLQRV)"),
     QRV_EMPTY_METHOD("SetImageWithMemoryBlock(mem as memoryblock, width as integer, height as integer)"),
 };
-EventEntry menuItemEvents[] = {{"Action(id as integer)", 0}};
+EventEntry menuItemEvents[] = {QRV_EVENT("Action(id as integer)")};
 
 // CocoaMenuQRV
 PropertyEntry menuProperties[] = {HANDLE_PROPERTIES};
@@ -102,7 +102,7 @@ MethodEntry statusItemMethods[] = {
     QRV_EMPTY_METHOD("SetAlternateImageWithURL(imagedata as CFURLQRV)"),
     QRV_EMPTY_METHOD("SetAlternateImageWithData(imagedata as CFBinaryDataQRV)"),
 };
-EventEntry statusItemEvents[] = {{"Action", 0}};
+EventEntry statusItemEvents[] = {QRV_EVENT("Action")};
 
 // CocoaColorPanelQRV
 PropertyEntry colorPanelProperties[] = {QRV_PROP_DIRECT("Handle", "Integer", 0)};
@@ -126,7 +126,7 @@ MethodEntry colorPanelMethods[] = {
     QRV_METHOD(getFrame, "GetFrame(byref left as single, byref top as single, byref width as single, byref height as single)"),
     QRV_EMPTY_METHOD("SetFrame(left as single, top as single, width as single, height as single)"),
 };
-EventEntry colorPanelEvents[] = {{"Changed", 0}};
+EventEntry colorPanelEvents[] = {QRV_EVENT("Changed")};
 
 // CocoaSpellCheckingQRV
 PropertyEntry spellCheckingProperties[] = {
@@ -147,14 +147,40 @@ MethodEntry spellCheckingMethods[] = {
 
 }
 
-#define CLASS_ROW(name, size, props, methods, events) \
-    QRV_CLASS(name, 0, size, 0, 0, props, QRV_COUNT(props), methods, QRV_COUNT(methods), events, QRV_COUNT(events))
-#define CLASS_ROW_NO_EVENTS(name, size, props, methods) \
-    QRV_CLASS(name, 0, size, 0, 0, props, QRV_COUNT(props), methods, QRV_COUNT(methods), 0, 0)
+ClassDefinition cocoaMenuItemClass = {
+    .name = "CocoaMenuItemQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(menuItemProperties),
+    QRV_METHODS(menuItemMethods),
+    QRV_EVENTS(menuItemEvents),
+};
 
-ClassDefinition cocoaMenuItemClass = CLASS_ROW("CocoaMenuItemQRV", 8, menuItemProperties, menuItemMethods, menuItemEvents);
-ClassDefinition cocoaMenuClass = CLASS_ROW_NO_EVENTS("CocoaMenuQRV", 8, menuProperties, menuMethods);
-ClassDefinition cocoaStatusItemClass = CLASS_ROW("CocoaStatusItemQRV", 8, statusItemProperties, statusItemMethods, statusItemEvents);
-ClassDefinition cocoaColorPanelClass = CLASS_ROW("CocoaColorPanelQRV", 4, colorPanelProperties, colorPanelMethods, colorPanelEvents);
-ClassDefinition cocoaSpellCheckingClass =
-    CLASS_ROW_NO_EVENTS("CocoaSpellCheckingQRV", sizeof(SpellCheckingFields), spellCheckingProperties, spellCheckingMethods);
+ClassDefinition cocoaMenuClass = {
+    .name = "CocoaMenuQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(menuProperties),
+    QRV_METHODS(menuMethods),
+};
+
+ClassDefinition cocoaStatusItemClass = {
+    .name = "CocoaStatusItemQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(statusItemProperties),
+    QRV_METHODS(statusItemMethods),
+    QRV_EVENTS(statusItemEvents),
+};
+
+ClassDefinition cocoaColorPanelClass = {
+    .name = "CocoaColorPanelQRV",
+    .dataSize = 4,
+    QRV_PROPERTIES(colorPanelProperties),
+    QRV_METHODS(colorPanelMethods),
+    QRV_EVENTS(colorPanelEvents),
+};
+
+ClassDefinition cocoaSpellCheckingClass = {
+    .name = "CocoaSpellCheckingQRV",
+    .dataSize = sizeof(SpellCheckingFields),
+    QRV_PROPERTIES(spellCheckingProperties),
+    QRV_METHODS(spellCheckingMethods),
+};

@@ -10,7 +10,7 @@
 //   WebURLRequestWithURL(url)                         nil
 //   WebURLRequestWithURL(url, CachePolicy, Timeout)   nil
 #include "cocoa/cocoa.h"
-#include "cocoa/empty.h"
+#include "framework/empty.h"
 #include "framework/plugin.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with a frame and both diagonals, so that the control's extent shows while a user lays
 // out a window. Right and bottom are exclusive; LineTo leaves out each segment's end
 // pixel, so the polyline below covers the frame exactly once per corner.
-#include "cocoa/control_support.h"
+#include "cocoa/placeholder.h"
 #include "platform/win32.h"
 
 void qrvDrawPlaceholder(HostObject control, HostObject graphics)
@@ -25,4 +25,10 @@ void qrvDrawPlaceholder(HostObject control, HostObject graphics)
     MoveToEx(dc, left, top, 0);
     for (const POINT &p : path)
         LineTo(dc, p.x, p.y);
+}
+
+void qrvRedrawPlaceholder(HostObject control, HostObject graphics)
+{
+    if (!host::REALinRuntime())
+        qrvDrawPlaceholder(control, graphics);
 }

@@ -3,8 +3,9 @@
 // holds one reference to the WebViewQRV assigned to it until it is replaced, set to nil or
 // the control closes. The live-resize fields are kept for the host and never read here.
 #include "cocoa/cocoa.h"
-#include "cocoa/control_support.h"
-#include "cocoa/empty.h"
+#include "cocoa/placeholder.h"
+#include "framework/empty.h"
+#include "framework/plugin.h"
 
 #include <stddef.h>
 
@@ -28,9 +29,9 @@ static_assert(offsetof(WebkitFields, reservedWord) == 8 && offsetof(WebkitFields
               "web control layout");
 
 EventEntry webkitEvents[] = {
-    {"Closed", 0},
-    {"Opened", 0},
-    {"MouseClicked(x as integer, y as integer, modifier as integer) as boolean", 0},
+    QRV_EVENT("Closed"),
+    QRV_EVENT("Opened"),
+    QRV_EVENT("MouseClicked(x as integer, y as integer, modifier as integer) as boolean"),
 };
 enum { EVENT_CLOSED, EVENT_OPENED, EVENT_MOUSE_CLICKED };
 
@@ -74,15 +75,20 @@ void closing(HostObject control)
     f->reservedWord = 0;
 }
 
-#define VIEW_PROPERTY(name, type, getter, setter, offset) {"View", name, type, 3, getter, setter, offset, 0, 0, 0}
+// Every property of the control is in the group "View", with the host's flag word 3.
+#define VIEW_ROUTINES(name_, type_, get, set) \
+    {.group = "View", .name = (name_), .type = (type_), .flags = 3, .getter = (void *)(get), .setter = (void *)(set)}
+#define VIEW_FIELD(name_, type_, field) \
+    {.group = "View", .name = (name_), .type = (type_), .flags = 3, .getter = QRV_DIRECT, .setter = QRV_DIRECT, \
+     .parameter = offsetof(WebkitFields, field)}
 
 PropertyEntry webkitProperties[] = {
-    VIEW_PROPERTY("WebView", "WebViewQRV", (void *)getWebView, (void *)setWebView, 0),
-    VIEW_PROPERTY("LiveResizeEnabled", "Boolean", QRV_DIRECT, QRV_DIRECT, offsetof(WebkitFields, liveResizeEnabled)),
-    VIEW_PROPERTY("LiveResizeLeft", "Integer", QRV_DIRECT, QRV_DIRECT, offsetof(WebkitFields, liveResizeLeft)),
-    VIEW_PROPERTY("LiveResizeTop", "Integer", QRV_DIRECT, QRV_DIRECT, offsetof(WebkitFields, liveResizeTop)),
-    VIEW_PROPERTY("LiveResizeRight", "Integer", QRV_DIRECT, QRV_DIRECT, offsetof(WebkitFields, liveResizeRight)),
-    VIEW_PROPERTY("LiveResizeBottom", "Integer", QRV_DIRECT, QRV_DIRECT, offsetof(WebkitFields, liveResizeBottom)),
+    VIEW_ROUTINES("WebView", "WebViewQRV", getWebView, setWebView),
+    VIEW_FIELD("LiveResizeEnabled", "Boolean", liveResizeEnabled),
+    VIEW_FIELD("LiveResizeLeft", "Integer", liveResizeLeft),
+    VIEW_FIELD("LiveResizeTop", "Integer", liveResizeTop),
+    VIEW_FIELD("LiveResizeRight", "Integer", liveResizeRight),
+    VIEW_FIELD("LiveResizeBottom", "Integer", liveResizeBottom),
 };
 
 MethodEntry webkitMethods[] = {
@@ -90,26 +96,34 @@ MethodEntry webkitMethods[] = {
     QRV_EMPTY_METHOD("Deactivate"),
 };
 
-ControlBehaviour webkitBehaviour = {{
-    0,                                       // 0 constructor: the zero-filled data is the start state
-    0,                                       // 1
-    (void *)qrvRedrawPlaceholder,            // 2 redraw
-    0, 0, 0,                                 // 3-5
-    QRV_IGNORE,                              // 6
-    0, 0,                                    // 7-8
-    (void *)opened,                          // 9 open
-    (void *)closing,                          // 10 close
-    0, 0, 0, 0, 0, 0, 0, 0,                  // 11-18
-    QRV_IGNORE,                              // 19
-    0,                                       // 20
-    (void *)&QrvEmptyAnswer<QRV_EMPTY_INTEGER>::answer,  // 21 answers 0
-    0, 0, 0, 0, 0, 0,                        // 22-27
-}};
+// No constructor: the zero-filled data is the start state. Slots 6 and 19 do nothing,
+// slot 21 answers 0.
+ControlBehaviour webkitBehaviour = {
+    .redraw = (void *)qrvRedrawPlaceholder,
+    .slot6 = QRV_IGNORE,
+    .open = (void *)opened,
+    .close = (void *)closing,
+    .slot19 = QRV_IGNORE,
+    .slot21 = QRV_EMPTY_FOR_TYPE("integer"),
+};
+
+// The host's flag word for this control and its two icon resources, which the host
+// resolves (the library carries no resources).
+const uint32_t WEBKIT_FLAGS = 0xF9;
+const uint32_t WEBKIT_ICON = 20006;  // and WEBKIT_ICON + 1
+const uint32_t WEBKIT_SIDE = 200;    // default width and height
 
 }
 
 ControlDefinition webkitControl = {
-    QRV_INTERFACE_VERSION, "WebkitQRV", sizeof(WebkitFields), 0xF9, {20006, 20007}, 200, 200,
-    webkitProperties, QRV_COUNT(webkitProperties), webkitMethods, QRV_COUNT(webkitMethods),
-    webkitEvents, QRV_COUNT(webkitEvents), &webkitBehaviour, 0, {0, 0, 0, 0, 0, 0, 0},
+    .name = "WebkitQRV",
+    .dataSize = sizeof(WebkitFields),
+    .flags = WEBKIT_FLAGS,
+    .resourceIds = {WEBKIT_ICON, WEBKIT_ICON + 1},
+    .defaultWidth = WEBKIT_SIDE,
+    .defaultHeight = WEBKIT_SIDE,
+    QRV_PROPERTIES(webkitProperties),
+    QRV_METHODS(webkitMethods),
+    QRV_EVENTS(webkitEvents),
+    .behaviour = &webkitBehaviour,
 };

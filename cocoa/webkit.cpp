@@ -11,7 +11,7 @@
 //   - a WebView reference still stored in a web window or a delegate is dropped when the
 //     object goes, so the view it names is not kept alive for ever.
 #include "cocoa/cocoa.h"
-#include "cocoa/empty.h"
+#include "framework/empty.h"
 #include "framework/host_entries.h"
 
 #include <stddef.h>
@@ -290,7 +290,7 @@ MethodEntry webWindowMethods[] = {
     QRV_EMPTY_METHOD_SET("HideOnFullScreen as Boolean"),
     QRV_EMPTY_METHOD_SET("LiveResize as Boolean"),
 };
-EventEntry webWindowEvents[] = {{"Closed", 0}, {"Open", 0}, {"BoundsChanged", 0}};
+EventEntry webWindowEvents[] = {QRV_EVENT("Closed"), QRV_EVENT("Open"), QRV_EVENT("BoundsChanged")};
 
 // The three delegates
 #define DELEGATE_PROPERTIES HANDLE_PROPERTIES, QRV_PROP_DIRECT("WebView", "WebViewQRV", DELEGATE_WEBVIEW)
@@ -298,28 +298,28 @@ EventEntry webWindowEvents[] = {{"Closed", 0}, {"Open", 0}, {"BoundsChanged", 0}
 PropertyEntry uiDelegateProperties[] = {DELEGATE_PROPERTIES};
 MethodEntry uiDelegateMethods[] = {QRV_EMPTY_METHOD("Close")};
 EventEntry uiDelegateEvents[] = {
-    {"CreateWebViewWithRequest(webview as WebViewQRV, request as WebURLRequestQRV) as WebViewQRV", 0},
-    {"Show(webview as WebViewQRV)", 0},
-    {"Closed(webview as WebViewQRV)", 0},
-    {"Focus(webview as WebViewQRV)", 0},
-    {"Unfocus(webview as WebViewQRV)", 0},
-    {"SetStatusText(webview as WebViewQRV, text as CFStringQRV)", 0},
-    {"GetStatusText(webview as WebViewQRV) as CFStringQRV", 0},
-    {"AreToolbarsVisible(webview as WebViewQRV) as boolean", 0},
-    {"SetToolbarsVisible(webview as WebViewQRV, visible as boolean)", 0},
-    {"IsStatusBarVisible(webview as WebViewQRV) as boolean", 0},
-    {"SetStatusBarVisible(webview as WebViewQRV, visible as boolean)", 0},
-    {"IsResizable(webview as WebViewQRV) as boolean", 0},
-    {"SetResizable(webview as WebViewQRV, resizeable as boolean)", 0},
-    {"SetFrame(webview as WebViewQRV, frame as CGRectQRV)", 0},
-    {"GetFrame(webview as WebViewQRV) as CGRectQRV", 0},
-    {"SetContentRect(webview as WebViewQRV, frame as CGRectQRV)", 0},
-    {"GetContentRect(webview as WebViewQRV) as CGRectQRV", 0},
-    {"RunJavaScriptAlertPanelWithMessage(webview as WebViewQRV, message as CFStringQRV)", 0},
-    {"RunJavaScriptConfirmPanelWithMessage(webview as WebViewQRV, message as CFStringQRV) as boolean", 0},
-    {"RunJavaScriptTextInputPanelWithPrompt(webview as WebViewQRV, prompt as CFStringQRV, defaultText as CFStringQRV) as CFStringQRV", 0},
-    {"MouseDidMoveOverElement(webview as WebViewQRV, elementInformation as CFDictionaryQRV, modifierFlags as integer)", 0},
-    {"ContextMenuItemsForElement(webview as WebViewQRV, element as CFDictionaryQRV, defaultMenuItems as CFArrayQRV) as CFArrayQRV", 0},
+    QRV_EVENT("CreateWebViewWithRequest(webview as WebViewQRV, request as WebURLRequestQRV) as WebViewQRV"),
+    QRV_EVENT("Show(webview as WebViewQRV)"),
+    QRV_EVENT("Closed(webview as WebViewQRV)"),
+    QRV_EVENT("Focus(webview as WebViewQRV)"),
+    QRV_EVENT("Unfocus(webview as WebViewQRV)"),
+    QRV_EVENT("SetStatusText(webview as WebViewQRV, text as CFStringQRV)"),
+    QRV_EVENT("GetStatusText(webview as WebViewQRV) as CFStringQRV"),
+    QRV_EVENT("AreToolbarsVisible(webview as WebViewQRV) as boolean"),
+    QRV_EVENT("SetToolbarsVisible(webview as WebViewQRV, visible as boolean)"),
+    QRV_EVENT("IsStatusBarVisible(webview as WebViewQRV) as boolean"),
+    QRV_EVENT("SetStatusBarVisible(webview as WebViewQRV, visible as boolean)"),
+    QRV_EVENT("IsResizable(webview as WebViewQRV) as boolean"),
+    QRV_EVENT("SetResizable(webview as WebViewQRV, resizeable as boolean)"),
+    QRV_EVENT("SetFrame(webview as WebViewQRV, frame as CGRectQRV)"),
+    QRV_EVENT("GetFrame(webview as WebViewQRV) as CGRectQRV"),
+    QRV_EVENT("SetContentRect(webview as WebViewQRV, frame as CGRectQRV)"),
+    QRV_EVENT("GetContentRect(webview as WebViewQRV) as CGRectQRV"),
+    QRV_EVENT("RunJavaScriptAlertPanelWithMessage(webview as WebViewQRV, message as CFStringQRV)"),
+    QRV_EVENT("RunJavaScriptConfirmPanelWithMessage(webview as WebViewQRV, message as CFStringQRV) as boolean"),
+    QRV_EVENT("RunJavaScriptTextInputPanelWithPrompt(webview as WebViewQRV, prompt as CFStringQRV, defaultText as CFStringQRV) as CFStringQRV"),
+    QRV_EVENT("MouseDidMoveOverElement(webview as WebViewQRV, elementInformation as CFDictionaryQRV, modifierFlags as integer)"),
+    QRV_EVENT("ContextMenuItemsForElement(webview as WebViewQRV, element as CFDictionaryQRV, defaultMenuItems as CFArrayQRV) as CFArrayQRV"),
 };
 
 PropertyEntry policyDelegateProperties[] = {
@@ -332,22 +332,22 @@ PropertyEntry policyDelegateProperties[] = {
 };
 MethodEntry policyDelegateMethods[] = {QRV_EMPTY_METHOD("Close")};
 EventEntry policyDelegateEvents[] = {
-    {"DecidePolicyForNavigationAction(actionInformation as CFDictionaryQRV, Request as WebURLRequestQRV, frame as WebFrameQRV) as integer", 0},
-    {"DecidePolicyForNewWindowAction(actionInformation as CFDictionaryQRV, Request as WebURLRequestQRV, frame as WebFrameQRV) as integer", 0},
-    {"DecidePolicyForMIMEType(type as CFStringQRV, Request as WebURLRequestQRV, frame as WebFrameQRV) as integer", 0},
-    {"UnableToImplementPolicyWithError(errorCode as integer, localizedDescription as CFStringQRV, frame as WebFrameQRV)", 0},
+    QRV_EVENT("DecidePolicyForNavigationAction(actionInformation as CFDictionaryQRV, Request as WebURLRequestQRV, frame as WebFrameQRV) as integer"),
+    QRV_EVENT("DecidePolicyForNewWindowAction(actionInformation as CFDictionaryQRV, Request as WebURLRequestQRV, frame as WebFrameQRV) as integer"),
+    QRV_EVENT("DecidePolicyForMIMEType(type as CFStringQRV, Request as WebURLRequestQRV, frame as WebFrameQRV) as integer"),
+    QRV_EVENT("UnableToImplementPolicyWithError(errorCode as integer, localizedDescription as CFStringQRV, frame as WebFrameQRV)"),
 };
 
 PropertyEntry resourceLoadDelegateProperties[] = {DELEGATE_PROPERTIES};
 MethodEntry resourceLoadDelegateMethods[] = {QRV_EMPTY_METHOD("Close")};
 EventEntry resourceLoadDelegateEvents[] = {
-    {"IdentifierForInitialRequest(request as WebURLRequestQRV, dataSource as WebDataSourceQRV) as CFObjectQRV", 0},
-    {"WillSendRequest(ID as CFObjectQRV, request as WebURLRequestQRV, redirectResponse as integer, dataSource as WebDataSourceQRV) as WebURLRequestQRV", 0},
-    {"DidReceiveResponse(ID as CFObjectQRV, responehandle as integer, dataSource as WebDataSourceQRV)", 0},
-    {"DidReceiveContentLength(ID as CFObjectQRV, length as integer, dataSource as WebDataSourceQRV)", 0},
-    {"DidFinishLoadingFromDataSource(ID as CFObjectQRV, dataSource as WebDataSourceQRV)", 0},
-    {"DidFailLoadingWithError(ID as CFObjectQRV, ErrorCode as integer, LocalizedErrorDescription as CFStringQRV, dataSource as WebDataSourceQRV, ErrorInfo as CFDictionaryQRV)", 0},
-    {"PlugInFailedWithError(errorCode as integer, LocalizedErrorDescription as CFStringQRV, dataSource as WebDataSourceQRV, ErrorInfo as CFDictionaryQRV)", 0},
+    QRV_EVENT("IdentifierForInitialRequest(request as WebURLRequestQRV, dataSource as WebDataSourceQRV) as CFObjectQRV"),
+    QRV_EVENT("WillSendRequest(ID as CFObjectQRV, request as WebURLRequestQRV, redirectResponse as integer, dataSource as WebDataSourceQRV) as WebURLRequestQRV"),
+    QRV_EVENT("DidReceiveResponse(ID as CFObjectQRV, responehandle as integer, dataSource as WebDataSourceQRV)"),
+    QRV_EVENT("DidReceiveContentLength(ID as CFObjectQRV, length as integer, dataSource as WebDataSourceQRV)"),
+    QRV_EVENT("DidFinishLoadingFromDataSource(ID as CFObjectQRV, dataSource as WebDataSourceQRV)"),
+    QRV_EVENT("DidFailLoadingWithError(ID as CFObjectQRV, ErrorCode as integer, LocalizedErrorDescription as CFStringQRV, dataSource as WebDataSourceQRV, ErrorInfo as CFDictionaryQRV)"),
+    QRV_EVENT("PlugInFailedWithError(errorCode as integer, LocalizedErrorDescription as CFStringQRV, dataSource as WebDataSourceQRV, ErrorInfo as CFDictionaryQRV)"),
 };
 
 // WebBackForwardListQRV
@@ -373,30 +373,104 @@ MethodEntry backForwardListMethods[] = {
 
 }
 
-#define WEB_CLASS(name, size, dtor, props, methods) \
-    QRV_CLASS(name, 0, size, 0, dtor, props, QRV_COUNT(props), methods, QRV_COUNT(methods), 0, 0)
-#define WEB_CLASS_EVENTS(name, size, dtor, props, methods, events) \
-    QRV_CLASS(name, 0, size, 0, dtor, props, QRV_COUNT(props), methods, QRV_COUNT(methods), events, QRV_COUNT(events))
+ClassDefinition webURLRequestClass = {
+    .name = "WebURLRequestQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(urlRequestProperties),
+    QRV_METHODS(urlRequestMethods),
+};
 
-ClassDefinition webURLRequestClass = WEB_CLASS("WebURLRequestQRV", 8, 0, urlRequestProperties, urlRequestMethods);
-ClassDefinition webMutableURLRequestClass = QRV_CLASS("WebMutableURLRequestQRV", "WebURLRequestQRV", 0, 0, 0, 0, 0,
-                                                      mutableURLRequestMethods, QRV_COUNT(mutableURLRequestMethods), 0, 0);
-ClassDefinition webPreferencesClass = WEB_CLASS("WebPreferencesQRV", 8, 0, preferencesProperties, preferencesMethods);
-ClassDefinition webViewClass = WEB_CLASS("WebViewQRV", sizeof(WebViewFields), 0, webViewProperties, webViewMethods);
-ClassDefinition webDataSourceClass = WEB_CLASS("WebDataSourceQRV", 8, 0, dataSourceProperties, dataSourceMethods);
-ClassDefinition webFrameClass = WEB_CLASS("WebFrameQRV", 8, 0, frameProperties, frameMethods);
-ClassDefinition webHistoryItemClass =
-    WEB_CLASS("WebHistoryItemQRV", 8, historyItemClose, historyItemProperties, historyItemMethods);
-ClassDefinition webHistoryClass = WEB_CLASS("WebHistoryQRV", 8, historyClose, historyProperties, historyMethods);
-ClassDefinition webWindowClass = WEB_CLASS_EVENTS("WebWindowQRV", sizeof(WebWindowFields), webWindowDestructor,
-                                                  webWindowProperties, webWindowMethods, webWindowEvents);
-ClassDefinition webUIDelegateClass = WEB_CLASS_EVENTS("WebUIDelegateQRV", DELEGATE_SIZE, uiDelegateDestructor,
-                                                      uiDelegateProperties, uiDelegateMethods, uiDelegateEvents);
-ClassDefinition webPolicyDelegateClass =
-    WEB_CLASS_EVENTS("WebPolicyDelegateQRV", DELEGATE_SIZE, policyDelegateDestructor, policyDelegateProperties,
-                     policyDelegateMethods, policyDelegateEvents);
-ClassDefinition webResourceLoadDelegateClass =
-    WEB_CLASS_EVENTS("WebResourceLoadDelegateQRV", DELEGATE_SIZE, resourceLoadDelegateDestructor,
-                     resourceLoadDelegateProperties, resourceLoadDelegateMethods, resourceLoadDelegateEvents);
-ClassDefinition webBackForwardListClass =
-    WEB_CLASS("WebBackForwardListQRV", 8, backForwardListClose, backForwardListProperties, backForwardListMethods);
+// A subclass with no fields of its own: it uses WebURLRequestQRV's.
+ClassDefinition webMutableURLRequestClass = {
+    .name = "WebMutableURLRequestQRV",
+    .superName = "WebURLRequestQRV",
+    QRV_METHODS(mutableURLRequestMethods),
+};
+
+ClassDefinition webPreferencesClass = {
+    .name = "WebPreferencesQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(preferencesProperties),
+    QRV_METHODS(preferencesMethods),
+};
+
+ClassDefinition webViewClass = {
+    .name = "WebViewQRV",
+    .dataSize = sizeof(WebViewFields),
+    QRV_PROPERTIES(webViewProperties),
+    QRV_METHODS(webViewMethods),
+};
+
+ClassDefinition webDataSourceClass = {
+    .name = "WebDataSourceQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(dataSourceProperties),
+    QRV_METHODS(dataSourceMethods),
+};
+
+ClassDefinition webFrameClass = {
+    .name = "WebFrameQRV",
+    .dataSize = 8,
+    QRV_PROPERTIES(frameProperties),
+    QRV_METHODS(frameMethods),
+};
+
+ClassDefinition webHistoryItemClass = {
+    .name = "WebHistoryItemQRV",
+    .dataSize = 8,
+    .destructor = (void *)historyItemClose,
+    QRV_PROPERTIES(historyItemProperties),
+    QRV_METHODS(historyItemMethods),
+};
+
+ClassDefinition webHistoryClass = {
+    .name = "WebHistoryQRV",
+    .dataSize = 8,
+    .destructor = (void *)historyClose,
+    QRV_PROPERTIES(historyProperties),
+    QRV_METHODS(historyMethods),
+};
+
+ClassDefinition webWindowClass = {
+    .name = "WebWindowQRV",
+    .dataSize = sizeof(WebWindowFields),
+    .destructor = (void *)webWindowDestructor,
+    QRV_PROPERTIES(webWindowProperties),
+    QRV_METHODS(webWindowMethods),
+    QRV_EVENTS(webWindowEvents),
+};
+
+ClassDefinition webUIDelegateClass = {
+    .name = "WebUIDelegateQRV",
+    .dataSize = DELEGATE_SIZE,
+    .destructor = (void *)uiDelegateDestructor,
+    QRV_PROPERTIES(uiDelegateProperties),
+    QRV_METHODS(uiDelegateMethods),
+    QRV_EVENTS(uiDelegateEvents),
+};
+
+ClassDefinition webPolicyDelegateClass = {
+    .name = "WebPolicyDelegateQRV",
+    .dataSize = DELEGATE_SIZE,
+    .destructor = (void *)policyDelegateDestructor,
+    QRV_PROPERTIES(policyDelegateProperties),
+    QRV_METHODS(policyDelegateMethods),
+    QRV_EVENTS(policyDelegateEvents),
+};
+
+ClassDefinition webResourceLoadDelegateClass = {
+    .name = "WebResourceLoadDelegateQRV",
+    .dataSize = DELEGATE_SIZE,
+    .destructor = (void *)resourceLoadDelegateDestructor,
+    QRV_PROPERTIES(resourceLoadDelegateProperties),
+    QRV_METHODS(resourceLoadDelegateMethods),
+    QRV_EVENTS(resourceLoadDelegateEvents),
+};
+
+ClassDefinition webBackForwardListClass = {
+    .name = "WebBackForwardListQRV",
+    .dataSize = 8,
+    .destructor = (void *)backForwardListClose,
+    QRV_PROPERTIES(backForwardListProperties),
+    QRV_METHODS(backForwardListMethods),
+};

@@ -10,6 +10,7 @@
 //   DebugMessageEnableQRV(activate)       switches messages on or off (low byte counts)
 //
 // None of them calls back into the host or allocates memory.
+#include "framework/empty.h"
 #include "framework/plugin.h"
 #include "platform/win32.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 unsigned char messagesOn;  // off at load
 const char emptyText[1] = {0};
-
-HostBool debuggerPresent() { return 0; }
-
-HostString debuggerName() { return 0; }
 
 void callDebugger()
 {
@@ -35,19 +32,17 @@ void debugMessage(HostString message)
     OutputDebugStringA(message && message->buffer ? (const char *)message->buffer + 1 : emptyText);
 }
 
-void redirectDebugMessagesToFile(HostString) {}
-
 void debugMessageEnable(HostBool activate) { messagesOn = activate; }
 
 const uint32_t DEBUG_METHOD_FLAGS = 4;
 
 MethodEntry globals[] = {
-    {(void *)debuggerPresent, 0, "DebuggerPresentQRV as boolean", DEBUG_METHOD_FLAGS},
-    {(void *)debuggerName, 0, "DebuggerNameQRV as string", DEBUG_METHOD_FLAGS},
-    {(void *)callDebugger, 0, "CallDebuggerQRV", DEBUG_METHOD_FLAGS},
-    {(void *)debugMessage, 0, "DebugMessageQRV(message as string)", DEBUG_METHOD_FLAGS},
-    {(void *)redirectDebugMessagesToFile, 0, "RedirectDebugMessagesToFileQRV(path as string)", DEBUG_METHOD_FLAGS},
-    {(void *)debugMessageEnable, 0, "DebugMessageEnableQRV(activate as Boolean)", DEBUG_METHOD_FLAGS},
+    QRV_EMPTY_METHOD("DebuggerPresentQRV as boolean", .flags = DEBUG_METHOD_FLAGS),
+    QRV_EMPTY_METHOD("DebuggerNameQRV as string", .flags = DEBUG_METHOD_FLAGS),
+    QRV_METHOD(callDebugger, "CallDebuggerQRV", .flags = DEBUG_METHOD_FLAGS),
+    QRV_METHOD(debugMessage, "DebugMessageQRV(message as string)", .flags = DEBUG_METHOD_FLAGS),
+    QRV_EMPTY_METHOD("RedirectDebugMessagesToFileQRV(path as string)", .flags = DEBUG_METHOD_FLAGS),
+    QRV_METHOD(debugMessageEnable, "DebugMessageEnableQRV(activate as Boolean)", .flags = DEBUG_METHOD_FLAGS),
 };
 
 }

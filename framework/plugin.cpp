@@ -1,6 +1,7 @@
 #include "framework/plugin.h"
 
-#include <stdlib.h>
+#include "platform/sizes.h"
+
 #include <string.h>
 
 namespace {
@@ -14,7 +15,8 @@ bool adaptMethodTable(void *&table, uint32_t count)
 {
     if (!(host::REALGetRBVersion() < SHORT_ROW_BELOW))
         return true;
-    ShortMethodEntry *rows = (ShortMethodEntry *)malloc(count ? count * sizeof(ShortMethodEntry) : 1);
+    size_t bytes = count ? sizeProduct(count, sizeof(ShortMethodEntry)) : 1;
+    ShortMethodEntry *rows = (ShortMethodEntry *)allocateBytes(bytes);
     if (!rows)
         return false;
     const MethodEntry *from = (const MethodEntry *)table;
@@ -76,6 +78,16 @@ double qrvKeptHostVersion(void)
         versionAsked = true;
     }
     return keptVersion;
+}
+
+typedef void (*EventHandler)(HostObject control);
+
+void qrvRaiseEvent(HostObject control, const EventEntry &event)
+{
+    if (!host::REALinRuntime())
+        return;
+    if (EventHandler handler = (EventHandler)host::GetEventInstance(control, event.eventIdentifier))
+        handler(control);
 }
 
 typedef void (*RegisterVersionEntry)(int32_t);

@@ -19,6 +19,10 @@ void qrvRegisterMethods(MethodEntry *table, uint32_t count);
 // The host version, asked once and kept for the library's life.
 double qrvKeptHostVersion(void);
 
+// Raises `event` of `control` in a running program, if the user's code implements it.
+// The event's identifier is read from its row at this moment, as the host wrote it.
+void qrvRaiseEvent(HostObject control, const EventEntry &event);
+
 #if defined(_WIN32)
 #define QRV_EXPORT extern "C" __declspec(dllexport)
 #else

@@ -88,7 +88,7 @@ void *slotFunction(const HostObjectInfo &i, int slot)
 {
     if (slot < 0 || slot >= QRV_BEHAVIOUR_SLOTS)
         throw HostError("no behaviour slot " + std::to_string(slot));
-    return i.record->controlDefinition->behaviour->slot[slot];
+    return qrvBehaviourSlot(*i.record->controlDefinition->behaviour, slot);
 }
 
 void *entry_GetEventInstance(HostObject control, uint32_t event)
@@ -133,7 +133,7 @@ Ref Host::newControl(std::string_view name)
         std::free(block);
     };
     Ref ref(adopt(memory.release(), std::move(i)));
-    if (void *construct = d.behaviour->slot[QRV_SLOT_CONSTRUCTOR]) {
+    if (void *construct = d.behaviour->constructor) {
         reinterpret_cast<void (*)(void *)>(construct)(block);
         for (auto &p : lockProblems())
             violation(record->name + " constructor: " + p);

@@ -1,4 +1,5 @@
 #include "host/host.h"
+#include "host/visible.h"
 
 #include "host/loader.h"
 #include "host/pictures.h"
@@ -110,16 +111,17 @@ void Host::unloadAll()
 
 Plugin &Host::load(const std::string &path)
 {
+    checkFileName(path);
     auto plugin = std::make_unique<Plugin>();
     plugin->path = path;
     std::string error;
     plugin->handle = loadLibraryCopy(path, plugin->loadedCopy, error);
     if (!plugin->handle)
-        throw HostError(path + ": " + error);
+        throw HostError(visible(path) + ": " + error);
     plugin->main = librarySymbol(plugin->handle, "REALPluginMain");
     if (!plugin->main) {
         unloadLibrary(plugin->handle, plugin->loadedCopy);
-        throw HostError(path + ": not a plug-in (no REALPluginMain)");
+        throw HostError(visible(path) + ": not a plug-in (no REALPluginMain)");
     }
     Plugin &ref = *plugin;
     registry_.add(std::move(plugin));

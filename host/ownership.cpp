@@ -29,10 +29,9 @@ bool handsOverGdiObject(const Member &member)
     return false;
 }
 
-void deleteHandedOver(uint32_t handle)
+bool deleteHandedOver(uint32_t handle)
 {
-    if (handle)
-        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(handle)));
+    return handle && DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(handle)));
 }
 
 }

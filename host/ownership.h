@@ -12,7 +12,7 @@ namespace qrv {
 // True when the member's integer result is a GDI object that the caller owns.
 bool handsOverGdiObject(const Member &member);
 
-// Deletes such an object; 0 is no object.
-void deleteHandedOver(uint32_t handle);
+// Deletes such an object; 0 is no object. True when the system deleted it.
+bool deleteHandedOver(uint32_t handle);
 
 }

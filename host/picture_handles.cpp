@@ -165,7 +165,6 @@ uint32_t makeGraphicsWorld(int32_t width, int32_t height, const std::vector<uint
 }
 
 bool graphicsWorldExists(uint32_t handle) { return worlds().count(handle) != 0; }
-void disposeGraphicsWorld(uint32_t handle) { worlds().erase(handle); }
 const GWorldReceipt &lastGWorldReceived() { return gworldReceipt; }
 
 void addPictureHandleEntries(Host::EntryTable &t)

@@ -39,7 +39,6 @@ void forgetDibReceipts();
 // Graphics worlds: top-down 0x00RRGGBB words. Handles are never 0.
 uint32_t makeGraphicsWorld(int32_t width, int32_t height, const std::vector<uint32_t> &pixels);
 bool graphicsWorldExists(uint32_t handle);
-void disposeGraphicsWorld(uint32_t handle);
 struct GWorldReceipt {
     uint32_t calls = 0;
     uint32_t handle = 0;

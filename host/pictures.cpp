@@ -27,7 +27,7 @@ constexpr int64_t MAX_PICTURE_BYTES = int64_t(1) << 28;  // 256 MiB of pixels at
 struct GraphicsObject;
 
 struct PictureObject {
-    int32_t width = 0, height = 0, depth = 32;  // depth kPlainPicture: the plain kind
+    int32_t width = 0, height = 0, depth = 32;  // depth kPlainPicture, kDibAsGiven: those kinds
     HGLOBAL block = nullptr;
     std::vector<uint32_t> plain;                 // plain kind: top-down words
     int32_t descriptionLocks = 0;
@@ -220,6 +220,19 @@ size_t nearest(const std::vector<uint32_t> &palette, uint32_t colour)
     return best;
 }
 
+// The header of a 32-bit BI_RGB DIB of top-down rows, as the host draws and mirrors them.
+BITMAPINFO topDown32(int32_t width, int32_t height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = HEADER_BYTES;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // A locked view of a DIB picture's block, for the host's own short accesses.
 struct DibView {
     HGLOBAL block;
@@ -246,11 +259,98 @@ std::vector<uint32_t> readTable(const DibView &v, int32_t depth)
     return t;
 }
 
+// Where the rows (or runs) of a packed DIB kept as given start, as its header places them:
+// behind the header, the three masks of BI_BITFIELDS (which lie after the first 40 bytes,
+// so a header of 52 bytes or more holds them), and the colour table (colours-used
+// entries, or 2^bits up to 8 bits; 3 bytes each behind the 12-byte core header, else 4).
+// False for a header GDI has no rows for, and when the rows (the image size of runs) do
+// not end inside the block, where GDI would read beyond it.
+bool givenDibBits(const unsigned char *base, uint64_t blockBytes, uint64_t &offset)
+{
+    uint32_t size;
+    std::memcpy(&size, base, 4);
+    if (size > blockBytes)
+        return false;
+    uint64_t width, height, bits, table, bytes = 0;
+    if (size == sizeof(BITMAPCOREHEADER)) {
+        BITMAPCOREHEADER h;
+        std::memcpy(&h, base, sizeof h);
+        width = h.bcWidth;
+        height = h.bcHeight;
+        bits = h.bcBitCount;
+        table = (bits <= 8 ? uint64_t(1) << bits : 0) * 3;
+        offset = size + table;
+    } else if (size >= sizeof(BITMAPINFOHEADER)) {
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, base, sizeof h);
+        width = h.biWidth > 0 ? uint64_t(h.biWidth) : 0;
+        height = h.biHeight < 0 ? uint64_t(-int64_t(h.biHeight)) : uint64_t(h.biHeight);
+        bits = h.biBitCount;
+        table = (h.biClrUsed ? h.biClrUsed : bits <= 8 ? uint64_t(1) << bits : 0) * 4;
+        uint64_t front = h.biCompression == BI_BITFIELDS ? std::max<uint64_t>(size, sizeof(BITMAPINFOHEADER) + 12) : size;
+        offset = front + table;  // below 2^35
+        if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
+            bytes = h.biSizeImage;
+    } else {
+        return false;
+    }
+    if (offset > blockBytes)
+        return false;
+    if (bytes)  // runs
+        return bytes <= blockBytes - offset;
+    if (bits == 0 || bits > 32 || width == 0 || height == 0)
+        return false;
+    uint64_t stride = (width * bits + 31) / 32 * 4;  // below 2^38
+    return stride <= (blockBytes - offset) / height;
+}
+
+// Top-down words 0x00RRGGBB of a packed DIB kept as given, drawn by GDI into a 32-bit
+// section; false (words unset) when GDI does not draw it or its block does not hold the
+// rows its header describes (GDI would read beyond the block).
+bool drawnByGdi(const PictureObject &p, std::vector<uint32_t> &words)
+{
+    DibView v(p.block);
+    if (!v.base)
+        return false;
+    uint64_t offset = 0;
+    if (!givenDibBits(v.base, GlobalSize(p.block), offset))
+        return false;
+    BITMAPINFO info = topDown32(p.width, p.height);
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP section = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    bool drawn = false;
+    if (section && bits) {
+        HGDIOBJ previous = SelectObject(dc, section);
+        drawn = StretchDIBits(dc, 0, 0, p.width, p.height, 0, 0, p.width, p.height, v.base + offset,
+                              reinterpret_cast<const BITMAPINFO *>(v.base), DIB_RGB_COLORS, SRCCOPY) != 0;
+        GdiFlush();
+        if (drawn) {
+            const auto *drawnWords = static_cast<const uint32_t *>(bits);
+            words.assign(drawnWords, drawnWords + size_t(p.width) * size_t(p.height));
+            for (uint32_t &w : words)
+                w &= 0x00FFFFFF;
+        }
+        SelectObject(dc, previous);
+    }
+    if (section)
+        DeleteObject(section);
+    if (dc)
+        DeleteDC(dc);
+    return drawn;
+}
+
 // Top-down words of the picture as it is stored now.
 std::vector<uint32_t> storedWords(const PictureObject &p)
 {
     if (p.depth == kPlainPicture)
         return p.plain;
+    if (p.depth == kDibAsGiven) {
+        std::vector<uint32_t> words;
+        if (!drawnByGdi(p, words))
+            throw HostError("a picture's DIB is one GDI does not draw");
+        return words;
+    }
     DibView v(p.block);
     if (!v.base)
         throw HostError("a picture's pixel block cannot be locked");
@@ -293,6 +393,8 @@ std::vector<uint32_t> storedWords(const PictureObject &p)
 // nearest entry of their colour table.
 void storeWords(PictureObject &p, const std::vector<uint32_t> &words)
 {
+    if (p.depth == kDibAsGiven)
+        throw HostError("a DIB kept as given is not written by the host");
     if (p.depth == kPlainPicture) {
         for (size_t i = 0; i < words.size(); ++i)
             p.plain[i] = words[i] & 0x00FFFFFF;
@@ -561,9 +663,13 @@ Ref newPictureRef(Host &host, int32_t width, int32_t height, int32_t depth)
 
 HostObject entry_newPicture(int32_t width, int32_t height, int32_t depth)
 {
-    if (depth == kPlainPicture || Host::current().failing("newPicture"))
+    Host &host = Host::current();
+    if (depth == kPlainPicture || host.failing("newPicture"))
         return nullptr;  // the plain kind is the host's own; plug-ins ask for depths
-    return static_cast<HostObject>(newPictureRef(Host::current(), width, height, depth).release());
+    uint64_t most = host.settings().maxNewPicturePixels;
+    if (most && width > 0 && height > 0 && uint64_t(width) * uint64_t(height) > most)
+        return nullptr;
+    return static_cast<HostObject>(newPictureRef(host, width, height, depth).release());
 }
 
 void entry_lockPictureDescription(HostObject picture, PictureDescription *d)
@@ -601,8 +707,8 @@ void entry_unlockPictureDescription(HostObject picture)
 HostObject entry_pluginPictureGraphicsGetter(HostObject picture)
 {
     PictureObject *p = checkedPicture(picture, "pluginPictureGraphicsGetter");
-    if (!p)
-        return nullptr;
+    if (!p || p->depth == kDibAsGiven)
+        return nullptr;  // the host could not store a drawing in a DIB of any layout
     if (!p->graphics) {
         auto *g = new GraphicsObject;
         g->picture = p;
@@ -624,13 +730,7 @@ void *entry_REALGraphicsDC(HostObject graphics)
         return nullptr;
     }
     if (!g->dc && g->picture) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = HEADER_BYTES;
-        info.bmiHeader.biWidth = g->picture->width;
-        info.bmiHeader.biHeight = -g->picture->height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO info = topDown32(g->picture->width, g->picture->height);
         void *bits = nullptr;
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP section = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
@@ -669,18 +769,17 @@ void entry_drawPicturePrimitive(void *dc, HostObject picture, const HostRect *r,
             for (int32_t x = 0; x < p->width; ++x)
                 line[x] = row[x] & 0x00FFFFFF;
         }
+    } else if (p->depth == kDibAsGiven) {
+        std::vector<uint32_t> drawn;
+        if (!drawnByGdi(*p, drawn))
+            return;  // as GDI draws nothing of a DIB it does not read
+        std::copy(drawn.begin(), drawn.end(), words.get());
     } else {
         std::vector<uint32_t> stored = storedWords(*p);
         for (size_t i = 0; i < count; ++i)
             words[i] = stored[i] & 0x00FFFFFF;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = HEADER_BYTES;
-    info.bmiHeader.biWidth = p->width;
-    info.bmiHeader.biHeight = -p->height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDown32(p->width, p->height);
     StretchDIBits(static_cast<HDC>(dc), r->left, r->top, r->right - r->left, r->bottom - r->top, 0, 0, p->width,
                   p->height, words.get(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
@@ -731,6 +830,46 @@ Ref makePicture(Host &host, int32_t width, int32_t height, const std::vector<uin
     Ref ref = adoptPicture(host, p);
     storeWords(*p, pixels);
     return ref;
+}
+
+Ref makeDibPicture(Host &host, const std::vector<uint8_t> &dib)
+{
+    uint32_t size = 0;
+    if (dib.size() >= 4)
+        std::memcpy(&size, dib.data(), 4);
+    int32_t width = 0, height = 0;
+    if (size == sizeof(BITMAPCOREHEADER) && dib.size() >= size) {
+        BITMAPCOREHEADER h;
+        std::memcpy(&h, dib.data(), sizeof h);
+        width = h.bcWidth;
+        height = h.bcHeight;
+    } else if (size >= 16 && dib.size() >= 16) {
+        LONG w, hgt;
+        std::memcpy(&w, dib.data() + 4, 4);
+        std::memcpy(&hgt, dib.data() + 8, 4);
+        width = w;
+        height = hgt == INT32_MIN ? 0 : hgt < 0 ? -hgt : hgt;
+    } else {
+        throw HostError("makeDibPicture: " + std::to_string(dib.size()) + " bytes hold no header's size fields");
+    }
+    if (!acceptableSize(width, height, 32))
+        throw HostError("makeDibPicture: no picture of " + std::to_string(width) + " x " + std::to_string(height));
+    auto p = std::make_unique<PictureObject>();
+    p->width = width;
+    p->height = height;
+    p->depth = kDibAsGiven;
+    p->block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    if (!p->block)
+        throw HostError("makeDibPicture: out of memory");
+    {
+        DibView v(p->block);
+        if (!v.base) {
+            GlobalFree(p->block);
+            throw HostError("makeDibPicture: the block cannot be locked");
+        }
+        std::memcpy(v.base, dib.data(), dib.size());
+    }
+    return adoptPicture(host, p.release());
 }
 
 std::vector<uint32_t> pictureWords(Host &, const void *picture)

@@ -1,12 +1,17 @@
 // Pictures as the reference host keeps them, and the test interface to them.
 //
-// A picture is a host object (ObjectKind::Picture) in one of two kinds:
+// A picture is a host object (ObjectKind::Picture) in one of three kinds:
 //  - a packed DIB in a movable global memory block (description type 5): a 40-byte
 //    BITMAPINFOHEADER (biCompression 0, positive height), a colour table of 2^depth
 //    entries for depths up to 8, then the rows bottom-up, each rounded up to 4 bytes.
 //    Depths 32, 24, 8, 4, 2 and 1; newPicture(w, h, 32) gives this kind at 32 bits.
 //  - a plain picture that is not a DIB at all (description type kPlainPictureType): the
 //    host keeps its pixels in its own memory. Plug-ins can only reach it by drawing it.
+//  - a packed DIB kept as it was given (makeDibPicture), also of description type 5: any
+//    header, compression, masks and colour table, byte for byte. The host reads it only
+//    as GDI draws it (StretchDIBits into a 32-bit section), so what it shows is what
+//    Windows shows of that DIB; one GDI does not draw, or whose block does not hold the
+//    rows its header describes, is drawn as nothing. It has no Graphics object.
 //
 // Every new picture is filled with kPictureFill, so pixels an operation never writes are
 // known. Indexed pictures made by newPicture carry a fixed palette (see below) whose
@@ -39,12 +44,15 @@ inline constexpr uint32_t kPictureFill = 0x00C08040;
 inline constexpr int32_t kPlainPictureType = 1;
 inline constexpr int32_t kPlainPicture = 0;
 
+// The "depth" of a packed DIB kept as given, in this interface.
+inline constexpr int32_t kDibAsGiven = -1;
+
 // The depths the host makes, the plain kind last.
 inline constexpr int32_t kPictureDepths[] = {32, 24, 8, 4, 2, 1, kPlainPicture};
 
 struct PictureState {
     int32_t width = 0, height = 0;
-    int32_t depth = 0;            // bits per pixel; kPlainPicture for the plain kind
+    int32_t depth = 0;            // bits per pixel; kPlainPicture, kDibAsGiven for those kinds
     int32_t descriptionLocks = 0;
     void *block = nullptr;        // the global block of a DIB picture
     bool hasGraphics = false;
@@ -63,8 +71,14 @@ Ref newPicture(Host &host, int32_t width, int32_t height, int32_t depth);
 // 16 classic VGA colours; 2 bits black, 808080, C0C0C0, white; 1 bit black and white.
 Ref makePicture(Host &host, int32_t width, int32_t height, const std::vector<uint32_t> &pixels, int32_t depth = 32);
 
+// A picture that keeps the packed DIB `dib` as it is (see above), of the width and height
+// its header gives; HostError when the bytes are too few for a header's size fields or
+// the host does not keep a picture of that size.
+Ref makeDibPicture(Host &host, const std::vector<uint8_t> &dib);
+
 // The picture's pixels as top-down words: 32-bit pictures give their raw words, fourth
-// byte included; every other kind gives 0x00RRGGBB.
+// byte included; every other kind gives 0x00RRGGBB. HostError for a DIB kept as given
+// that GDI does not draw.
 std::vector<uint32_t> pictureWords(Host &host, const void *picture);
 
 bool isPicture(const Host &host, const void *picture);

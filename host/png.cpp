@@ -1,6 +1,8 @@
 #include "host/png.h"
 
 #include "host/pictures.h"
+#include "host/png_read.h"
+#include "host/visible.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,92 +22,63 @@ namespace qrv {
 
 namespace {
 
-// Larger files are refused before any pixel memory is taken: at most 2^26 pixels, and on
-// no side more than libpng takes by default.
-constexpr uint64_t MAX_PNG_PIXELS = uint64_t(1) << 26;
-constexpr uint32_t MAX_PNG_SIDE = 1000000;
-
-std::string tooLarge(uint64_t width, uint64_t height)
+#ifdef _WIN32
+std::wstring widen(const std::string &text)
 {
-    return "picture of " + std::to_string(width) + " x " + std::to_string(height) +
-           " is too large (at most 67108864 pixels, 1000000 on a side)";
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? size_t(n) : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    return wide;
 }
 
-bool acceptableSize(uint64_t width, uint64_t height)
-{
-    return width > 0 && height > 0 && width <= MAX_PNG_SIDE && height <= MAX_PNG_SIDE && width * height <= MAX_PNG_PIXELS;
-}
+// A file name as the system takes it: UTF-8 on Linux, UTF-16 on Windows.
+std::filesystem::path fileNamed(const std::string &path) { return std::filesystem::path(widen(path)); }
+#else
+std::filesystem::path fileNamed(const std::string &path) { return std::filesystem::path(path); }
+#endif
 
-// What can be told of the file before a decoder reads it: a folder is no picture, and a
-// PNG file's header gives its size. True when the file may be decoded.
-bool precheck(const std::string &path, std::string &error)
+// The words of the file at `path`, as host/png_read.h reads every PNG file.
+Ref decodePng(Host &host, const std::string &path, int32_t depth, std::string &error)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": it is a folder";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char *>(head), sizeof head))
-        return true;  // the decoder says what is wrong
-    static const unsigned char SIGNATURE[] = {137, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    if (std::memcmp(head, SIGNATURE, sizeof SIGNATURE) != 0)
-        return true;
-    auto word = [&](int at) { return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3]; };
-    uint32_t width = word(16), height = word(20);
-    if (width && height && !acceptableSize(width, height)) {
-        error = path + ": " + tooLarge(width, height);
-        return false;
-    }
-    return true;
-}
-
-// The picture of the file's pixels (top-down words 0x00RRGGBB) at `depth`.
-Ref pictureOfFile(Host &host, int32_t width, int32_t height, const std::vector<uint32_t> &words,
-                                   int32_t depth, const std::string &path, std::string &error)
-{
-    try {
-        return makePicture(host, width, height, words, depth);
-    } catch (const HostError &e) {
-        error = path + ": " + e.what();
+    if (std::filesystem::is_directory(fileNamed(path), ec)) {
+        error = visible(path) + ": it is a folder";
         return Ref();
     }
+    std::ifstream in(fileNamed(path), std::ios::binary);
+    if (!in) {
+        error = visible(path) + ": cannot be read";
+        return Ref();
+    }
+    PngPixels pixels;
+    if (!readPng(in, pixels, error)) {
+        error = visible(path) + ": " + error;
+        return Ref();
+    }
+    try {
+        return makePicture(host, int32_t(pixels.width), int32_t(pixels.height), pixels.words, depth);
+    } catch (const HostError &e) {
+        error = visible(path) + ": " + e.what();
+        return Ref();
+    }
+}
+
+// A picture a PNG file written here can hold, and that the host reads back: at most
+// 1,000,000 pixels on a side. False, with why, for a larger one, before anything is written.
+bool fitsPng(const PictureState &state, std::string &error)
+{
+    if (state.width > 0 && state.height > 0 && uint32_t(state.width) <= kMaxPngSide && uint32_t(state.height) <= kMaxPngSide)
+        return true;
+    error = "a picture of " + std::to_string(state.width) + " x " + std::to_string(state.height) +
+            " cannot be saved as PNG: at most 1000000 pixels on a side";
+    return false;
 }
 
 }
 
 #ifndef _WIN32
-
-static Ref decodePng(Host &host, const std::string &path, int32_t depth, std::string &error)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = path + ": " + image.message;
-        png_image_free(&image);
-        return Ref();
-    }
-    if (!acceptableSize(image.width, image.height)) {
-        error = path + ": " + tooLarge(image.width, image.height);
-        png_image_free(&image);
-        return Ref();
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-        error = path + ": " + image.message;
-        png_image_free(&image);
-        return Ref();
-    }
-    int32_t width = int32_t(image.width), height = int32_t(image.height);
-    std::vector<uint32_t> words(size_t(width) * size_t(height));
-    for (size_t i = 0; i < words.size(); ++i) {
-        const unsigned char *p = &bytes[i * 4];
-        words[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    return pictureOfFile(host, width, height, words, depth, path, error);
-}
 
 bool encodePng(Host &host, const void *picture, std::string &png, std::string &error)
 {
@@ -114,6 +87,8 @@ bool encodePng(Host &host, const void *picture, std::string &png, std::string &e
         return false;
     }
     PictureState state = pictureState(host, picture);
+    if (!fitsPng(state, error))
+        return false;
     std::vector<uint32_t> words = pictureWords(host, picture);
     std::vector<unsigned char> bytes(words.size() * 3);
     for (size_t i = 0; i < words.size(); ++i) {
@@ -142,7 +117,7 @@ bool encodePng(Host &host, const void *picture, std::string &png, std::string &e
 
 #else
 
-// The Windows build reads and writes PNG through the system's own GDI+.
+// The Windows build writes PNG through the system's own GDI+.
 namespace {
 
 bool startGdiplus()
@@ -155,49 +130,7 @@ bool startGdiplus()
     return started;
 }
 
-std::wstring widen(const std::string &text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(n > 0 ? size_t(n) : 1, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
-}
-
-static Ref decodePng(Host &host, const std::string &path, int32_t depth, std::string &error)
-{
-    if (!startGdiplus()) {
-        error = path + ": GDI+ did not start";
-        return Ref();
-    }
-    std::wstring wide = widen(path);
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(wide.c_str());
-    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
-        error = path + ": not a picture file this host can read";
-        return Ref();
-    }
-    uint32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
-    if (!acceptableSize(width, height)) {
-        error = path + ": " + tooLarge(width, height);
-        return Ref();
-    }
-    Gdiplus::Rect all(0, 0, INT(width), INT(height));
-    Gdiplus::BitmapData data{};
-    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &data) != Gdiplus::Ok) {
-        error = path + ": its pixels cannot be read";
-        return Ref();
-    }
-    std::vector<uint32_t> words(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t *row = reinterpret_cast<const uint32_t *>(static_cast<const unsigned char *>(data.Scan0) + ptrdiff_t(y) * data.Stride);
-        for (uint32_t x = 0; x < width; ++x)
-            words[size_t(y) * width + x] = row[x] & 0xFFFFFF;
-    }
-    bitmap->UnlockBits(&data);
-    return pictureOfFile(host, int32_t(width), int32_t(height), words, depth, path, error);
 }
 
 bool encodePng(Host &host, const void *picture, std::string &png, std::string &error)
@@ -211,6 +144,8 @@ bool encodePng(Host &host, const void *picture, std::string &png, std::string &e
         return false;
     }
     PictureState state = pictureState(host, picture);
+    if (!fitsPng(state, error))
+        return false;
     std::vector<uint32_t> words = pictureWords(host, picture);
     for (uint32_t &w : words)
         w &= 0xFFFFFF;
@@ -244,12 +179,14 @@ bool encodePng(Host &host, const void *picture, std::string &png, std::string &e
 
 Ref loadPng(Host &host, const std::string &path, int32_t depth, std::string &error)
 {
-    if (!precheck(path, error))
+    if (path.find('\0') != std::string::npos) {
+        error = "the file name " + visible(path) + " holds a NUL byte, which no file name can hold";
         return Ref();
+    }
     try {
         return decodePng(host, path, depth, error);
     } catch (const std::bad_alloc &) {
-        error = path + ": too large to hold in memory";
+        error = visible(path) + ": too large to hold in memory";
         return Ref();
     }
 }
@@ -258,13 +195,13 @@ bool savePng(Host &host, const void *picture, const std::string &path, std::stri
 {
     std::string png;
     if (!encodePng(host, picture, png, error)) {
-        error = path + ": " + error;
+        error = visible(path) + ": " + error;
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (!out.flush()) {
-        error = path + ": cannot be written";
+        error = visible(path) + ": cannot be written";
         return false;
     }
     return true;

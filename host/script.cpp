@@ -4,9 +4,12 @@
 #include "host/pictures.h"
 #include "host/script_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -95,6 +98,7 @@ public:
 
     void run(const std::vector<std::string> &lines)
     {
+        matchLoops(lines);
         size_t at = 0;
         while (at < lines.size()) {
             line_ = static_cast<int>(at + 1);
@@ -104,6 +108,8 @@ public:
                 at = runLine(lines, at);
             } catch (const ScriptError &) {
                 throw;
+            } catch (const WriteFailure &e) {
+                throw ScriptError(line_, e.what(), true);
             } catch (const std::bad_alloc &) {
                 fail("out of memory");
             } catch (const std::exception &e) {
@@ -148,8 +154,12 @@ private:
         depth_ = 0;
         if (peek().kind == Tok::End)
             return at + 1;
+        if (isWord("declare") || (isWord("soft") && toks_[pos_ + 1].kind == Tok::Name && lower(toks_[pos_ + 1].text) == "declare")) {
+            declare();
+            return at + 1;
+        }
         if (isWord("for"))
-            return startLoop(lines, at);
+            return startLoop(at);
         if (isWord("next"))
             return nextRound(at);
         if (isWord("print")) {
@@ -164,7 +174,8 @@ private:
                 }
             }
             expectEnd();
-            out_ << text << '\n';
+            if (!(out_ << text << '\n'))
+                throw WriteFailure("the printed text could not be written");
             return at + 1;
         }
         if (isWord("savepicture")) {
@@ -186,6 +197,85 @@ private:
         return at + 1;
     }
 
+    // ---- declared functions
+    // A function of a Windows library, as a program of the host language declares it:
+    //   [Soft] Declare Function NAME Lib "LIBRARY" [Alias "NAME"] (PARAMETERS) As TYPE
+    //   [Soft] Declare Sub NAME Lib "LIBRARY" [Alias "NAME"] (PARAMETERS)
+    // The host lends scripts one: DeleteObject of gdi32, which deletes a GDI object that a
+    // member handed the script (MakeHBITMAPQRV's bitmap) and answers True; any other handle
+    // it leaves alone and answers False, as Windows does for a handle that is no object.
+    void declare()
+    {
+        if (isWord("soft"))
+            ++pos_;
+        ++pos_;
+        bool function = isWord("function");
+        if (!function && !isWord("sub"))
+            fail("expected Function or Sub after Declare but found " + where());
+        ++pos_;
+        std::string name = expectName();
+        if (!isWord("lib"))
+            fail("expected Lib after the declared name but found " + where());
+        ++pos_;
+        if (peek().kind != Tok::String)
+            fail("expected the library's name in quotes after Lib but found " + where());
+        std::string library = lower(toks_[pos_++].text);
+        std::string entry = name;
+        if (isWord("alias")) {
+            ++pos_;
+            if (peek().kind != Tok::String)
+                fail("expected the function's name in quotes after Alias but found " + where());
+            entry = toks_[pos_++].text;
+        }
+        size_t parameters = 0;
+        if (acceptPunct("(") && !acceptPunct(")")) {
+            do {
+                if (isWord("byval") || isWord("byref"))
+                    ++pos_;
+                expectName();
+                if (!isWord("as"))
+                    fail("expected As and a type after the parameter's name but found " + where());
+                ++pos_;
+                expectName();
+                ++parameters;
+            } while (acceptPunct(","));
+            expectPunct(")");
+        }
+        std::string result = "integer";
+        if (function) {
+            if (!isWord("as"))
+                fail("expected As and the result's type but found " + where());
+            ++pos_;
+            result = lower(expectName());
+        }
+        expectEnd();
+        if (!(library == "gdi32" || library == "gdi32.dll") || lower(entry) != "deleteobject")
+            fail("this host lends scripts only DeleteObject of gdi32, not " + entry + " of " + library);
+        if (parameters != 1)
+            fail("DeleteObject takes one parameter, the object's handle");
+        for (const auto &n : natives_)
+            if (n->function.owner.empty() && equalsIgnoringCase(n->member.signature.name, name))
+                fail(name + " is declared already");
+        bool answers = function && result == "boolean";
+        ScriptFunction f;
+        f.declaration = name + "(handle as integer)" + (answers ? " as boolean" : function ? " as integer" : "");
+        f.call = [this, answers](Host &, void *, const std::vector<Value> &args) {
+            bool deleted = deleteOwned(static_cast<uint32_t>(args[0].asInteger()));
+            return Result::of(answers ? Value::boolean(deleted) : Value::integer(deleted ? 1 : 0));
+        };
+        addNative(std::move(f));
+    }
+
+    // Deletes a GDI object the script was handed; false for any other handle.
+    bool deleteOwned(uint32_t handle)
+    {
+        auto held = std::find(handedOver_.begin(), handedOver_.end(), handle);
+        if (handle == 0 || held == handedOver_.end())
+            return false;
+        handedOver_.erase(held);
+        return deleteHandedOver(handle);
+    }
+
     // ---- loops
     int64_t wholeBound(const SValue &v, const char *what)
     {
@@ -194,7 +284,24 @@ private:
         return v.integer;
     }
 
-    size_t startLoop(const std::vector<std::string> &lines, size_t at)
+    // Pairs every For line with its Next, the first one after it at the same depth of
+    // loops, in one pass over the lines.
+    void matchLoops(const std::vector<std::string> &lines)
+    {
+        nextOf_.assign(lines.size(), NO_NEXT);
+        std::vector<size_t> open;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string word = firstWord(lines[i]);
+            if (word == "for") {
+                open.push_back(i);
+            } else if (word == "next" && !open.empty()) {
+                nextOf_[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
+
+    size_t startLoop(size_t at)
     {
         ++pos_;
         Loop loop;
@@ -213,15 +320,8 @@ private:
         }
         expectEnd();
         loop.forLine = at;
-        // Its Next: the first one at the same depth of loops.
-        int open = 1;
-        for (size_t i = at + 1; i < lines.size() && open; ++i) {
-            std::string word = firstWord(lines[i]);
-            open += word == "for" ? 1 : word == "next" ? -1 : 0;
-            if (!open)
-                loop.nextLine = i;
-        }
-        if (open)
+        loop.nextLine = nextOf_[at];
+        if (loop.nextLine == NO_NEXT)
             fail("For without its Next");
         variables_[loop.variable] = integerValue(first);
         if (loop.step > 0 ? first > loop.last : first < loop.last)
@@ -299,8 +399,8 @@ private:
         Interpreter &in;
         explicit Deeper(Interpreter &i) : in(i)
         {
-            if (++in.depth_ > kMaxScriptNesting)
-                in.fail("the expression nests deeper than " + std::to_string(kMaxScriptNesting) + " levels");
+            if (++in.depth_ > MAX_SCRIPT_NESTING)
+                in.fail("the expression nests deeper than " + std::to_string(MAX_SCRIPT_NESTING) + " levels");
         }
         ~Deeper() { --in.depth_; }
         Deeper(const Deeper &) = delete;
@@ -567,10 +667,11 @@ private:
                 fail("'" + shown + "' needs whole numbers");
             if (b.integer == 0)
                 fail("division by zero in " + shown);
-            int64_t q = int64_t(a.integer) / b.integer, r = int64_t(a.integer) % b.integer;
-            if (!fitsInteger(q))
+            // Only the quotient can fail to fit (-2147483648 \ -1); the remainder never does.
+            int64_t result = op == '%' ? int64_t(a.integer) % b.integer : int64_t(a.integer) / b.integer;
+            if (!fitsInteger(result))
                 fail("integer overflow in " + shown);
-            return integerValue(op == '%' ? r : q);
+            return integerValue(result);
         }
         if (op == '/' || a.kind == SValue::Double || b.kind == SValue::Double) {
             double x = a.asDouble(), y = b.asDouble();
@@ -985,6 +1086,8 @@ private:
     std::vector<std::unique_ptr<Native>> natives_;
     std::map<std::string, SValue> variables_;
     std::vector<Loop> loops_;
+    static constexpr size_t NO_NEXT = SIZE_MAX;
+    std::vector<size_t> nextOf_;         // for each For line its Next, else NO_NEXT
     std::vector<uint32_t> handedOver_;   // GDI objects members gave the script to own
     std::vector<Token> toks_;
     size_t pos_ = 0;
@@ -995,14 +1098,31 @@ private:
 
 }
 
+namespace {
+
+// The lines of a script. A line ends at LF, at CR LF or at a lone CR, as editors on every
+// system save them; a UTF-8 byte-order mark before the first line (Notepad writes one) is
+// no part of it.
+std::vector<std::string> scriptLines(std::istream &script)
+{
+    std::string text{std::istreambuf_iterator<char>(script), std::istreambuf_iterator<char>()};
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::vector<std::string> lines;
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+}
+
 void runScript(Host &host, std::istream &script, std::ostream &out, ScriptSetup setup)
 {
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(script, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-    }
+    std::vector<std::string> lines = scriptLines(script);
     Interpreter interpreter(host, out, setup);
     interpreter.run(lines);
 }

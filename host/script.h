@@ -14,14 +14,18 @@
 //     b.Byte(i) = 255 - i
 //   Next
 //
+//   Declare Function DeleteObject Lib "gdi32" (hObject As Integer) As Boolean
+//   Print DeleteObject(p.MakeHBITMAPQRV)  ' frees a bitmap a member handed the script
+//
+// Lines end at LF, CR LF or a lone CR; a UTF-8 byte-order mark before the first is skipped.
 // Names match without regard to letter case; overloads are chosen by the number and
 // kinds of the arguments; byref arguments are variables.
 //
-// Numbers: + - * on integers stay integers (an overflow of 32 bits is an error), / gives a
+// Numbers: + - * on integers stay integers (a result beyond 32 bits is an error), / gives a
 // double, \ and Mod are integer division and its remainder; + joins strings. Besides the
-// plug-ins' members the host offers Sqrt, Round, Floor, Abs, Min, Max and Str; the Width and
-// Height of a picture; New MemoryBlock(size) with its Size and its Byte(offset), which
-// can be assigned.
+// plug-ins' members the host offers Sqrt, Round, Floor, Abs, Min, Max (NaN when either
+// number is NaN) and Str; the Width and Height of a picture; New MemoryBlock(size) with its
+// Size and its Byte(offset), which can be assigned.
 #pragma once
 
 #include "host/host.h"
@@ -37,9 +41,10 @@
 namespace qrv {
 
 struct ScriptError : std::runtime_error {
-    ScriptError(int line, const std::string &message)
-        : std::runtime_error("line " + std::to_string(line) + ": " + message), line(line) {}
+    ScriptError(int line, const std::string &message, bool writeFailed = false)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), line(line), writeFailed(writeFailed) {}
     int line;
+    bool writeFailed;  // the line failed writing output (a WriteFailure), not through the script's fault
 };
 
 // How scripts read and write picture files; the command line gives PNG through libpng.
@@ -66,7 +71,7 @@ std::vector<ScriptFunction> hostScriptFunctions();
 
 // Expressions nest (calls within calls, parentheses, signs) at most this deep; a deeper
 // line is refused with an error instead of exhausting the stack.
-inline constexpr int kMaxScriptNesting = 100;
+inline constexpr int MAX_SCRIPT_NESTING = 100;
 
 struct ScriptSetup {
     PictureFiles files;
@@ -76,7 +81,8 @@ struct ScriptSetup {
 };
 
 // Runs the script; output of Print goes to `out`. Throws ScriptError naming the line at the
-// first statement that fails; nothing after it runs.
+// first statement that fails; nothing after it runs. A Print that `out` does not take in
+// fails its line as a failed write.
 void runScript(Host &host, std::istream &script, std::ostream &out, ScriptSetup setup);
 void runScript(Host &host, std::istream &script, std::ostream &out, const PictureFiles &files);
 

@@ -35,8 +35,9 @@ std::vector<ScriptFunction> hostScriptFunctions()
         {"", "Round(x as double) as double", real([](double x) { return std::round(x); }), {}},
         {"", "Floor(x as double) as double", real([](double x) { return std::floor(x); }), {}},
         {"", "Abs(x as double) as double", real([](double x) { return std::fabs(x); }), {}},
-        {"", "Min(a as double, b as double) as double", two([](double a, double b) { return b < a ? b : a; }), {}},
-        {"", "Max(a as double, b as double) as double", two([](double a, double b) { return a < b ? b : a; }), {}},
+        // A NaN in either place gives NaN, as IEEE 754's minimum and maximum do.
+        {"", "Min(a as double, b as double) as double", two([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : b < a ? b : a; }), {}},
+        {"", "Max(a as double, b as double) as double", two([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : a < b ? b : a; }), {}},
         {"", "Str(x as double) as string",
          [](Host &h, void *, const std::vector<Value> &a) {
              return Result::holding(h.newString(script::formatDouble(a[0].real)));

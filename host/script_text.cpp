@@ -1,6 +1,7 @@
 #include "host/script_text.h"
 
 #include "host/script.h"
+#include "host/visible.h"
 
 #include <cctype>
 #include <cerrno>
@@ -20,8 +21,9 @@ std::string lower(std::string s)
 
 namespace {
 
-// The character that starts at `at`, as it reads: a whole UTF-8 sequence, or the byte in
-// hexadecimal when the bytes there are no UTF-8.
+// The character that starts at `at`, as messages show it (host/visible.h): a whole UTF-8
+// sequence as it reads, or written out when it cannot be seen or the bytes there are no
+// UTF-8.
 std::string characterAt(const std::string &line, size_t at)
 {
     unsigned char c = static_cast<unsigned char>(line[at]);
@@ -29,8 +31,8 @@ std::string characterAt(const std::string &line, size_t at)
     bool whole = length > 0 && at + length <= line.size() && !(c >= 0x80 && c < 0xC2);
     for (size_t i = 1; whole && i < length; ++i)
         whole = (static_cast<unsigned char>(line[at + i]) & 0xC0) == 0x80;
-    if (whole && (c >= 0x20 && c != 0x7F))
-        return line.substr(at, length);
+    if (whole)
+        return visible(line.substr(at, length));
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02X", c);
     return hex;

@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file or stream that could not be written to its end (a full disk, an error of the
+// device): the run failed, whatever its input was.
+class WriteFailure : public HostError {
+public:
+    using HostError::HostError;
+};
+
 enum class ObjectKind { Instance, String, MemoryBlock, Picture, Graphics, Control, Window, Array };
 
 std::string describeKind(ObjectKind kind);

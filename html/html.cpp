@@ -15,8 +15,8 @@
 // A page request drops the strings and the file it holds when it is closed or goes away,
 // LinkURL first, then RootURL, then File, and clears each field, so a second pass finds
 // nothing to drop.
-#include "cocoa/control_support.h"
-#include "cocoa/empty.h"
+#include "cocoa/placeholder.h"
+#include "framework/empty.h"
 #include "framework/plugin.h"
 
 #include <stddef.h>
@@ -58,8 +58,10 @@ void pageRequestClose(HostObject self)
     }
 }
 
-#define REQUEST_FIELD(name, type, flags, setter, field) \
-    {0, name, type, flags, QRV_DIRECT, setter, offsetof(PageRequestFields, field), 0, 0, 0}
+// Fields the host reads itself; the assignable ones it also writes itself.
+#define REQUEST_FIELD(name_, type_, flags_, set, field) \
+    {.name = (name_), .type = (type_), .flags = (flags_), .getter = QRV_DIRECT, .setter = (set), \
+     .parameter = offsetof(PageRequestFields, field)}
 
 PropertyEntry pageRequestProperties[] = {
     REQUEST_FIELD("RootURL", "String", 2, 0, rootURL),
@@ -69,6 +71,14 @@ PropertyEntry pageRequestProperties[] = {
     REQUEST_FIELD("DisplayFile", "boolean", 0, QRV_DIRECT, displayFile),
 };
 MethodEntry pageRequestMethods[] = {QRV_METHOD(pageRequestClose, "Close")};
+
+ClassDefinition pageRequestClass = {
+    .name = "PageRequestQRV",
+    .dataSize = sizeof(PageRequestFields),
+    .destructor = (void *)pageRequestClose,
+    QRV_PROPERTIES(pageRequestProperties),
+    QRV_METHODS(pageRequestMethods),
+};
 
 // HistoryQRV: no history is kept.
 MethodEntry historyMethods[] = {
@@ -81,6 +91,15 @@ MethodEntry historyMethods[] = {
     QRV_EMPTY_METHOD("GoForward as string"),
     QRV_EMPTY_METHOD("GoHome as string"),
     QRV_EMPTY_METHOD("Close"),
+};
+
+// Four bytes of instance data that nothing reads; constructing and destroying do nothing.
+ClassDefinition historyClass = {
+    .name = "HistoryQRV",
+    .dataSize = 4,
+    .constructor = QRV_IGNORE,
+    .destructor = QRV_IGNORE,
+    QRV_METHODS(historyMethods),
 };
 
 // HTMLViewerQRV
@@ -115,15 +134,23 @@ int32_t drawInto(HostObject, HostObject, int32_t, int32_t, int32_t, int32_t) { r
 
 const char *const scrollbarSettings[] = {"On", "Off", "Auto"};
 
-#define STORED(group, name, type, flags, setter, field, enums, nenums) \
-    {group, name, type, flags, QRV_DIRECT, (void *)(setter), offsetof(ViewerFields, field), 0, nenums, enums}
-#define ANSWERS_EMPTY(group, name, type) {group, name, type, 2, QRV_EMPTY_FOR_TYPE(type), 0, 0, 0, 0, 0}
+// Settings the host reads from their fields and assigns through a setter routine, and
+// read-only properties that answer empty. Group and flag word as the host expects them.
+#define STORED(group_, name_, type_, flags_, set, field) \
+    {.group = (group_), .name = (name_), .type = (type_), .flags = (flags_), .getter = QRV_DIRECT, \
+     .setter = (void *)(set), .parameter = offsetof(ViewerFields, field)}
+#define STORED_CHOICE(group_, name_, type_, flags_, set, field, choices) \
+    {.group = (group_), .name = (name_), .type = (type_), .flags = (flags_), .getter = QRV_DIRECT, \
+     .setter = (void *)(set), .parameter = offsetof(ViewerFields, field), .enumCount = QRV_COUNT(choices), \
+     .enumNames = (choices)}
+#define ANSWERS_EMPTY(group_, name_, type_) \
+    {.group = (group_), .name = (name_), .type = (type_), .flags = 2, .getter = QRV_EMPTY_FOR_TYPE(type_)}
 
 PropertyEntry viewerProperties[] = {
-    STORED("Appearance", "ScollbarH", "Integer", 1, setScrollbarH, scrollbarH, scrollbarSettings, 3),
-    STORED("Appearance", "ScollbarV", "Integer", 1, setScrollbarV, scrollbarV, scrollbarSettings, 3),
-    STORED("Appearance", "Drawborder", "Boolean", 1, setDrawBorder, drawBorder, 0, 0),
-    STORED("Appearance", "GrowboxCutOut", "Boolean", 1, setGrowboxCutOut, growboxCutOut, 0, 0),
+    STORED_CHOICE("Appearance", "ScollbarH", "Integer", 1, setScrollbarH, scrollbarH, scrollbarSettings),
+    STORED_CHOICE("Appearance", "ScollbarV", "Integer", 1, setScrollbarV, scrollbarV, scrollbarSettings),
+    STORED("Appearance", "Drawborder", "Boolean", 1, setDrawBorder, drawBorder),
+    STORED("Appearance", "GrowboxCutOut", "Boolean", 1, setGrowboxCutOut, growboxCutOut),
     ANSWERS_EMPTY("HTMLViewer", "BaseURL", "String"),
     ANSWERS_EMPTY("HTMLViewer", "RootURL", "String"),
     ANSWERS_EMPTY("HTMLViewer", "HTMLURL", "String"),
@@ -131,9 +158,9 @@ PropertyEntry viewerProperties[] = {
     ANSWERS_EMPTY("HTMLViewer", "HTMLFile", "Folderitem"),
     ANSWERS_EMPTY("Appearance", "BestWidth", "Integer"),
     ANSWERS_EMPTY("Appearance", "BestHeight", "Integer"),
-    STORED("Events", "CallWasURLVisited", "Boolean", 0, setCallWasURLVisited, callWasURLVisited, 0, 0),
-    STORED("Events", "CallNewURL", "Boolean", 0, setCallNewURL, callNewURL, 0, 0),
-    STORED("Events", "CallURLtoFile", "Boolean", 0, setCallURLtoFile, callURLtoFile, 0, 0),
+    STORED("Events", "CallWasURLVisited", "Boolean", 0, setCallWasURLVisited, callWasURLVisited),
+    STORED("Events", "CallNewURL", "Boolean", 0, setCallNewURL, callNewURL),
+    STORED("Events", "CallURLtoFile", "Boolean", 0, setCallURLtoFile, callURLtoFile),
 };
 
 MethodEntry viewerMethods[] = {
@@ -146,13 +173,13 @@ MethodEntry viewerMethods[] = {
 };
 
 EventEntry viewerEvents[] = {
-    {"Opened", 0},
-    {"Closed", 0},
-    {"WasURLVisited(URL as string) as boolean", 0},
-    {"NewURL(url as string,targetframe as string,addhistory as boolean)", 0},
-    {"URLtoFile(request as PageRequestQRV)", 0},
-    {"GotFocus", 0},
-    {"LostFocus", 0},
+    QRV_EVENT("Opened"),
+    QRV_EVENT("Closed"),
+    QRV_EVENT("WasURLVisited(URL as string) as boolean"),
+    QRV_EVENT("NewURL(url as string,targetframe as string,addhistory as boolean)"),
+    QRV_EVENT("URLtoFile(request as PageRequestQRV)"),
+    QRV_EVENT("GotFocus"),
+    QRV_EVENT("LostFocus"),
 };
 enum { EVENT_OPENED = 0 };
 
@@ -165,31 +192,35 @@ void construct(HostObject control)
 
 void opened(HostObject control) { qrvRaiseEvent(control, viewerEvents[EVENT_OPENED]); }
 
-ControlBehaviour viewerBehaviour = {{
-    (void *)construct,             // 0 constructor
-    QRV_IGNORE,                    // 1
-    (void *)qrvRedrawPlaceholder,  // 2 redraw
-    0, 0, 0,                       // 3-5
-    QRV_IGNORE,                    // 6
-    QRV_IGNORE,                    // 7
-    0,                             // 8
-    (void *)opened,                // 9 open
-    0, 0, 0, 0, 0, 0, 0, 0,        // 10-17
-    QRV_IGNORE,                    // 18
-    0, 0, 0, 0, 0, 0, 0, 0, 0,     // 19-27
-}};
-
-ControlDefinition viewerControl = {
-    QRV_INTERFACE_VERSION, "HTMLViewerQRV", sizeof(ViewerFields), 0x3B, {20004, 20005}, 200, 200,
-    viewerProperties, QRV_COUNT(viewerProperties), viewerMethods, QRV_COUNT(viewerMethods),
-    viewerEvents, QRV_COUNT(viewerEvents), &viewerBehaviour, 0, {0, 0, 0, 0, 0, 0, 0},
+// Slots 1, 6, 7 and 18 do nothing; no slot reacts to closing.
+ControlBehaviour viewerBehaviour = {
+    .constructor = (void *)construct,
+    .slot1 = QRV_IGNORE,
+    .redraw = (void *)qrvRedrawPlaceholder,
+    .slot6 = QRV_IGNORE,
+    .slot7 = QRV_IGNORE,
+    .open = (void *)opened,
+    .slot18 = QRV_IGNORE,
 };
 
-ClassDefinition pageRequestClass = QRV_CLASS("PageRequestQRV", 0, sizeof(PageRequestFields), 0, pageRequestClose,
-                                             pageRequestProperties, QRV_COUNT(pageRequestProperties),
-                                             pageRequestMethods, QRV_COUNT(pageRequestMethods), 0, 0);
-ClassDefinition historyClass = QRV_CLASS("HistoryQRV", 0, 4, QRV_IGNORE, QRV_IGNORE, 0, 0, historyMethods,
-                                         QRV_COUNT(historyMethods), 0, 0);
+// The host's flag word for this control and its two icon resources, which the host
+// resolves (the library carries no resources).
+const uint32_t VIEWER_FLAGS = 0x3B;
+const uint32_t VIEWER_ICON = 20004;  // and VIEWER_ICON + 1
+const uint32_t VIEWER_SIDE = 200;    // default width and height
+
+ControlDefinition viewerControl = {
+    .name = "HTMLViewerQRV",
+    .dataSize = sizeof(ViewerFields),
+    .flags = VIEWER_FLAGS,
+    .resourceIds = {VIEWER_ICON, VIEWER_ICON + 1},
+    .defaultWidth = VIEWER_SIDE,
+    .defaultHeight = VIEWER_SIDE,
+    QRV_PROPERTIES(viewerProperties),
+    QRV_METHODS(viewerMethods),
+    QRV_EVENTS(viewerEvents),
+    .behaviour = &viewerBehaviour,
+};
 
 MethodEntry globals[] = {
     QRV_EMPTY_METHOD("HTMLAvailableQRV as Boolean"),

@@ -11,6 +11,7 @@
 
 #include "picture/kernels/view.h"
 #include "platform/parallel.h"
+#include "platform/sizes.h"
 
 #include <stddef.h>
 
@@ -29,9 +30,8 @@ const double PIXEL_SEARCH = 3;    // the extremes of every channel
 const double PIXEL_SHEAR = 3;     // one pass of RotateQRV
 const double PIXEL_FILTER = 6;    // 5 x 5 kernels, colour matrices, the lookup-table grid, cubic scaling
 
-// A picture larger than this does not stay in the caches, and each of its pixels costs
-// about PIXEL_FROM_MEMORY more to bring in and out of memory (4096 x 4096 at one thread).
-const double CACHED_PICTURE_BYTES = 8 << 20;
+// Each pixel of a picture larger than the caches (CACHED_PICTURE_BYTES, kernels/view.h)
+// costs about this much more to bring in and out of memory (4096 x 4096 at one thread).
 const double PIXEL_FROM_MEMORY = 0.4;
 
 // What `pixels` pixels of work on `picture` cost (a row, or a column), at `pixel` each.
@@ -107,16 +107,19 @@ void runKernelWithScratch(void (*kernel)(const Job &, Band, Scratch *), const Jo
 // two threads' parts, so that no line is written by two threads (which would make them
 // take it from each other at every write). When there is not enough for all of them the
 // plan is cut to one thread, which gets `count` elements alone; null when even that cannot
-// be had.
+// be had. Sizes past the largest block (platform/sizes.h) are memory that cannot be had:
+// scratchStride answers 0 for a part whose stride would pass it, and allocateScratch then
+// cuts the plan to one thread.
 void *allocateScratch(BandPlan *plan, size_t bytes, size_t stride);
 size_t scratchStride(size_t bytes, size_t element);
 
 template <typename T>
 T *threadScratch(BandPlan *plan, size_t count, size_t *each)
 {
-    size_t stride = scratchStride(count * sizeof(T), sizeof(T));
+    size_t bytes = sizeProduct(count, sizeof(T));
+    size_t stride = scratchStride(bytes, sizeof(T));
     *each = stride / sizeof(T);
-    return static_cast<T *>(allocateScratch(plan, count * sizeof(T), stride));
+    return static_cast<T *>(allocateScratch(plan, bytes, stride));
 }
 
 // Keeps a plan to at most `threads` threads (and at least one).

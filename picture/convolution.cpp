@@ -14,6 +14,7 @@
 #include "picture/filter.h"
 #include "picture/kernels/dispatch.h"
 
+#include "platform/sizes.h"
 #include "platform/win32.h"
 
 #include <stddef.h>
@@ -40,20 +41,26 @@ struct ConvolutionRun {
 bool convolutionWork(void *context, const PixelView &src, const PixelView &dst)
 {
     const ConvolutionRun &c = *static_cast<const ConvolutionRun *>(context);
+    // The buffer is the whole intermediate picture, W x H x 4 bytes, although the passes
+    // use only its first rows: Run's answer depends on it. When a buffer of the picture's
+    // size cannot be had, Run stores the new, unwritten picture and answers false; a
+    // buffer of only the rows in use would make those runs succeed instead.
     uint64_t bytes = (uint64_t)src.width * (uint64_t)src.height * 4;
     if (bytes > 0x7FFFFFFFu)
-        return false;  // no intermediate picture this large can be had
-    // The passes keep only the intermediate rows in use: each thread the n rows of its own
-    // (a cache line apart), as many threads as an intermediate picture would have room for.
-    // The kernel clears them, so the block need not be; a block the size of the whole
-    // intermediate picture would be fresh pages of which the passes touch a few.
-    ConvolutionJob job = {src, dst, &c.rows, &c.columns};
-    size_t ring = (size_t)c.rows.n * (size_t)src.width * 4 + CACHE_LINE;
-    BandPlan bands = planBands(dst.height, rowCost(dst, 2 * PIXEL_TABLE));
-    limitThreads(&bands, (int32_t)(bytes / ring));
-    HGLOBAL buffer = GlobalAlloc(GMEM_FIXED, (SIZE_T)(ring * (size_t)bands.threads));
+        return false;  // no buffer this large can be had
+    // The kernel clears the rows it uses itself, so the block is not cleared first: a cleared
+    // block this large would be fresh pages every run, of which the passes touch a few.
+    HGLOBAL buffer = GlobalAlloc(GMEM_FIXED, (SIZE_T)bytes);
     if (!buffer)
         return false;
+    // The passes keep the intermediate rows in use in the buffer's first rows: each thread
+    // the n rows of its own (a cache line apart), as many threads as the buffer has room for.
+    // A ring too large to count (for a picture too short to have rows to compute) leaves one
+    // thread, at the buffer's start.
+    ConvolutionJob job = {src, dst, &c.rows, &c.columns};
+    size_t ring = sizeSum(sizeProduct(sizeProduct((size_t)c.rows.n, (size_t)src.width), 4), CACHE_LINE);
+    BandPlan bands = planBands(dst.height, rowCost(dst, 2 * PIXEL_TABLE));
+    limitThreads(&bands, (int32_t)(bytes / ring));
     runKernelWithScratch(kernels().convolveRows, job, wholeBand(dst.height), bands,
                          static_cast<unsigned char *>(buffer), ring);  // a fixed block is its address
     GlobalFree(buffer);
@@ -123,8 +130,6 @@ ClassDefinition convolutionClass = {
     .dataSize = sizeof(ConvolutionFields),
     .constructor = (void *)convolutionConstructor,
     .destructor = (void *)convolutionDestructor,
-    .properties = convolutionProperties,
-    .propertyCount = QRV_COUNT(convolutionProperties),
-    .methods = convolutionMethods,
-    .methodCount = QRV_COUNT(convolutionMethods),
+    QRV_PROPERTIES(convolutionProperties),
+    QRV_METHODS(convolutionMethods),
 };

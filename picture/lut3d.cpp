@@ -84,8 +84,6 @@ ClassDefinition lut3DClass = {
     .dataSize = sizeof(Lut3DFields),
     .constructor = (void *)lut3DConstructor,
     .destructor = (void *)lut3DDestructor,
-    .properties = lut3DProperties,
-    .propertyCount = QRV_COUNT(lut3DProperties),
-    .methods = lut3DMethods,
-    .methodCount = QRV_COUNT(lut3DMethods),
+    QRV_PROPERTIES(lut3DProperties),
+    QRV_METHODS(lut3DMethods),
 };

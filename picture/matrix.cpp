@@ -44,9 +44,13 @@ bool kernelWork(void *context, const PixelView &src, const PixelView &dst)
 {
     const KernelJob &job = *static_cast<const KernelJob *>(context);
     const MatrixFields &f = *job.fields;
+    // The rule's taps lie up to two rows away; a picture with rows to compute has five or
+    // more, so those offsets fit, while for a shorter one they need not.
+    Region region = shrinkRegion(filterRegion(f.bounds, src.width, src.height), 2);
+    if (region.x0 >= region.x1 || region.y0 >= region.y1)
+        return true;
     KernelRule k;
     makeKernelRule(k, f.kernel, src.stride, f.displacement, f.scaleFactor, job.blue, job.green, job.red);
-    Region region = shrinkRegion(filterRegion(f.bounds, src.width, src.height), 2);
     KernelFilterJob filter = {src, dst, region, &k};
     runKernel(kernels().kernelFilterRows, filter, regionRows(region, dst), rowCost(dst, region.x1 - region.x0, PIXEL_FILTER));
     return true;
@@ -170,10 +174,8 @@ ClassDefinition matrixClass = {
     .dataSize = sizeof(MatrixFields),
     .constructor = (void *)matrixConstructor,
     .destructor = (void *)matrixDestructor,
-    .properties = matrixProperties,
-    .propertyCount = QRV_COUNT(matrixProperties),
-    .methods = matrixMethods,
-    .methodCount = QRV_COUNT(matrixMethods),
+    QRV_PROPERTIES(matrixProperties),
+    QRV_METHODS(matrixMethods),
 };
 
 ClassDefinition matrix3DClass = {
@@ -181,8 +183,6 @@ ClassDefinition matrix3DClass = {
     .dataSize = sizeof(Matrix3DFields),
     .constructor = (void *)matrix3DConstructor,
     .destructor = (void *)matrix3DDestructor,
-    .properties = matrix3DProperties,
-    .propertyCount = QRV_COUNT(matrix3DProperties),
-    .methods = matrix3DMethods,
-    .methodCount = QRV_COUNT(matrix3DMethods),
+    QRV_PROPERTIES(matrix3DProperties),
+    QRV_METHODS(matrix3DMethods),
 };

@@ -57,7 +57,9 @@ HostBool exportPixels(HostObject p, HostObject destination, int32_t offset, Expo
     // the last pixel's byte must win.
     e.source = s.view;
     e.to = base + offset;
-    e.rowStep = (ptrdiff_t)s.view.width * e.step;
+    // A row step is only formed for pictures of two rows or more, whose second row starts
+    // inside the block too, so it fits; one row needs none.
+    e.rowStep = s.view.height > 1 ? (ptrdiff_t)s.view.width * e.step : 0;
     if (e.step != 0)
         runKernel(kernels().exportRows, e, wholeBand(s.view.height), rowCost(s.view, PIXEL_MOVE));
     else

@@ -197,16 +197,9 @@ ClassDefinition paletteClass = {
     .dataSize = sizeof(Palette),
     .constructor = (void *)paletteConstructor,
     .destructor = (void *)paletteDestructor,
-    .properties = paletteProperties,
-    .propertyCount = QRV_COUNT(paletteProperties),
-    .methods = paletteMethods,
-    .methodCount = QRV_COUNT(paletteMethods),
+    QRV_PROPERTIES(paletteProperties),
+    QRV_METHODS(paletteMethods),
 };
-
-// "PaletteQRV as PaletteQRV" of the picture extension: pictures carry no palette here,
-// so reading gives nil and assigning keeps nothing.
-HostObject picturePalette(HostObject) { return 0; }
-void pictureSetPalette(HostObject, HostObject) {}
 
 // "NewGrayPaletteQRV as PaletteQRV" and the single-channel ramps.
 HostObject newGrayPalette(void) { return ramp(0x010101); }

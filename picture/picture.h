@@ -58,8 +58,6 @@ HostObject tintPicture(HostObject source, uint32_t greyBase, uint32_t sepiaBase)
 
 // ---- Palettes (palette.cpp) ------------------------------------------------------------
 extern ClassDefinition paletteClass;                      // "PaletteQRV"
-HostObject picturePalette(HostObject p);                  // "PaletteQRV as PaletteQRV"
-void pictureSetPalette(HostObject p, HostObject palette);
 HostObject newGrayPalette(void);
 HostObject newWebPalette(void);
 HostObject newRedPalette(void);

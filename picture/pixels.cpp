@@ -1,6 +1,7 @@
 // SourcePixels, TargetPixels, the frame of pictures of one size, and the 32-bit copy.
 #include "picture/pixels.h"
 
+#include "platform/dibutil.h"
 #include "platform/win32.h"
 
 #include <string.h>
@@ -10,17 +11,17 @@ namespace {
 const uint32_t DIB_HEADER_BYTES = 40;
 const int32_t LARGEST_DRAWN_SIDE = 32767;  // the host's drawing rectangle holds 16-bit values
 
-uint16_t headerBitCount(const unsigned char *header)
+uint32_t headerWord(const unsigned char *header, int at)
 {
-    uint16_t v;
-    memcpy(&v, header + 14, 2);
+    uint32_t v;
+    memcpy(&v, header + at, 4);
     return v;
 }
 
-uint32_t headerCompression(const unsigned char *header)
+uint16_t headerHalfWord(const unsigned char *header, int at)
 {
-    uint32_t v;
-    memcpy(&v, header + 16, 4);
+    uint16_t v;
+    memcpy(&v, header + at, 2);
     return v;
 }
 
@@ -50,6 +51,33 @@ PixelView viewOfRows(unsigned char *base, int32_t width, int32_t height, int32_t
     return v;
 }
 
+// The stride of a width x height picture whose block, locked at `base`, is laid out as the
+// pixel loops read it in place: the 40-byte header saying BI_RGB, 32 bits and no colour
+// table, the rows straight behind it and inside the block. Zero for any other block:
+// masks, a colour table or a larger header before the rows would be read as pixels. The
+// block's size is known to hold the header before any field of it is read.
+int32_t directStride(void *block, const unsigned char *base, int32_t width, int32_t height)
+{
+    SIZE_T blockBytes = GlobalSize(block);
+    if (blockBytes < DIB_HEADER_BYTES)
+        return 0;
+    if (headerWord(base, 0) != DIB_HEADER_BYTES || headerHalfWord(base, 14) != 32 || headerWord(base, 16) != BI_RGB ||
+        headerWord(base, 32) != 0)
+        return 0;
+    return checkedStride(width, height, 32, blockBytes);
+}
+
+// Whether a picture's DIB block holds the whole DIB its header describes (DibIsWhole).
+bool holdsWholeDib(void *block)
+{
+    const void *header = block ? GlobalLock(block) : 0;
+    if (!header)
+        return false;
+    bool whole = DibIsWhole(header, GlobalSize(block));
+    GlobalUnlock(block);
+    return whole;
+}
+
 }
 
 bool lockDescription(HostObject picture, PictureDescription *d)
@@ -74,14 +102,12 @@ bool lockDirect(SourcePixels *s, HostObject picture)
     unsigned char *base = 0;
     if (s->description.type == QRV_PICTURE_DIB && block) {
         base = (unsigned char *)GlobalLock(block);
-        if (base && headerBitCount(base) == 32) {
-            int32_t stride = checkedStride(s->description.width, s->description.height, 32, GlobalSize(block));
-            if (stride) {
-                s->view = viewOfRows(base, s->description.width, s->description.height, stride);
-                host::REALLockObject(picture);
-                s->held = picture;
-                return true;
-            }
+        int32_t stride = base ? directStride(block, base, s->description.width, s->description.height) : 0;
+        if (stride) {
+            s->view = viewOfRows(base, s->description.width, s->description.height, stride);
+            host::REALLockObject(picture);
+            s->held = picture;
+            return true;
         }
     }
     if (base)
@@ -132,8 +158,10 @@ HostObject copyPicture32(HostObject picture)
         return 0;
     HostObject copy = 0;
     // Pictures the 16-bit rectangle cannot describe are not copied: a partial copy would
-    // be a wrong picture.
-    if (d.width > 0 && d.height > 0 && d.width <= LARGEST_DRAWN_SIDE && d.height <= LARGEST_DRAWN_SIDE)
+    // be a wrong picture. Nor is a packed DIB whose block does not hold what its header
+    // describes: whatever the host drew of it would not be the picture.
+    if (d.width > 0 && d.height > 0 && d.width <= LARGEST_DRAWN_SIDE && d.height <= LARGEST_DRAWN_SIDE &&
+        (d.type != QRV_PICTURE_DIB || holdsWholeDib(d.handle)))
         copy = host::newPicture(d.width, d.height, 32);
     if (copy) {
         HostObject graphics = host::pluginPictureGraphicsGetter(copy);
@@ -168,9 +196,7 @@ bool createTargetPixels(TargetPixels *t, int32_t width, int32_t height)
         unsigned char *base = (unsigned char *)GlobalLock(d.handle);
         if (base) {
             t->block = d.handle;
-            int32_t stride = 0;
-            if (headerCompression(base) == 0 && headerBitCount(base) == 32)
-                stride = checkedStride(width, height, 32, GlobalSize(d.handle));
+            int32_t stride = directStride(d.handle, base, width, height);
             if (stride) {
                 t->view = viewOfRows(base, width, height, stride);
                 return true;
@@ -255,7 +281,7 @@ bool isDirectlyAddressable(HostObject picture)
     bool direct = false;
     if (d.type == QRV_PICTURE_DIB && d.handle) {
         if (unsigned char *base = (unsigned char *)GlobalLock(d.handle)) {
-            direct = headerBitCount(base) == 32;
+            direct = directStride(d.handle, base, d.width, d.height) != 0;
             GlobalUnlock(d.handle);
         }
     }

@@ -40,14 +40,17 @@ struct TargetPixels {
     void *block;               // the locked data handle, or null
 };
 
-// Locks `picture` for reading: in place when it is a 32-bit DIB, else through a private
-// 32-bit copy that release destroys. Fails (leaving nothing to release) for nil, for a
-// picture that cannot be copied, and for a copy that is not a 32-bit DIB either.
+// Locks `picture` for reading: in place when it is a 32-bit DIB laid out as the pixel
+// loops read it (the 40-byte header saying BI_RGB and no colour table, the rows straight
+// behind it), else through a private 32-bit copy that release destroys. Fails (leaving
+// nothing to release) for nil, for a picture that cannot be copied, and for a copy that
+// is not such a DIB either.
 bool lockSourcePixels(SourcePixels *source, HostObject picture);
 void releaseSourcePixels(SourcePixels *source);
 
-// A new width x height 32-bit picture locked for writing; fails for sizes of 0 or less and
-// when the host refuses, leaving nothing to release. Its pixels hold what the host filled
+// A new width x height 32-bit picture locked for writing; fails for sizes of 0 or less,
+// when the host refuses and when the new picture is not laid out as lockSourcePixels
+// reads in place, leaving nothing to release. Its pixels hold what the host filled
 // them with until the operation writes them.
 bool createTargetPixels(TargetPixels *target, int32_t width, int32_t height);
 // Ends writing; the caller receives the picture with its one reference.
@@ -64,9 +67,10 @@ bool openFrame(SourcePixels *sources, const HostObject *pictures, int n, TargetP
 HostObject closeFrame(TargetPixels *target, SourcePixels *sources, int n);
 
 // A new 32-bit picture with the picture's pixels drawn into it by the host, or nil: for
-// nil, for a picture too large for the host's 16-bit drawing rectangle, and when the host
-// gives no picture, no Graphics object or no device context (an undrawn copy is never
-// handed out). The caller receives the copy's one reference.
+// nil, for a picture too large for the host's 16-bit drawing rectangle, for a packed DIB
+// whose block does not hold the whole DIB its header describes (DibIsWhole), and when the
+// host gives no picture, no Graphics object or no device context (an undrawn copy is
+// never handed out). The caller receives the copy's one reference.
 HostObject copyPicture32(HostObject picture);
 
 // Clears `d` and locks the picture's description into it; false (nothing to unlock) for
@@ -78,7 +82,7 @@ bool lockDescription(HostObject picture, PictureDescription *d);
 // unlocked at once); false for nil or a host that reports nothing.
 bool pictureSize(HostObject picture, int32_t *width, int32_t *height);
 
-// True when the picture is a 32-bit DIB that operations read in place.
+// True when the picture is a 32-bit DIB that operations read in place (lockSourcePixels).
 bool isDirectlyAddressable(HostObject picture);
 
 #endif

@@ -8,6 +8,7 @@
 // empty string, false, 0. What each member does, and its answer to bad input, is written
 // beside its function in the family's source file (see picture.h); each class's record
 // and tables live there too.
+#include "framework/empty.h"
 #include "framework/plugin.h"
 #include "picture/kernels/dispatch.h"
 #include "picture/picture.h"
@@ -28,7 +29,8 @@ MethodEntry pictureMethods[] = {
     QRV_METHOD(pictureChangeCustom, "ChangeCustomQRV(a as double, b as double) as picture"),
     QRV_METHOD(pictureChangeContrast, "ChangeContrastQRV(x as double) as picture"),
     QRV_METHOD(pictureChangeContrast3, "ChangeContrastQRV(xr as double, xg as double, xb as double) as picture"),
-    QRV_METHOD_SET(picturePalette, pictureSetPalette, "PaletteQRV as PaletteQRV"),
+    // Pictures carry no palette here: reading gives nil, and assigning keeps nothing.
+    QRV_EMPTY_METHOD_SET("PaletteQRV as PaletteQRV"),
     QRV_METHOD(pictureDataType, "DataTypeQRV as integer"),
     QRV_METHOD(pictureDataHandle, "DataHandleQRV as integer"),
     QRV_METHOD(pictureMakeHBITMAP, "MakeHBITMAPQRV as integer"),
@@ -79,8 +81,8 @@ MethodEntry globalMethods[] = {
     QRV_METHOD(tintPicture, "TintPictureQRV(source as picture, GreyBase as color, SepiaBase as color) as picture"),
 };
 
-ClassDefinition graphicsExtension = QRV_EXTENSION("graphics", graphicsMethods);
-ClassDefinition pictureExtension = QRV_EXTENSION("Picture", pictureMethods);
+ClassDefinition graphicsExtension = {.name = "graphics", QRV_METHODS(graphicsMethods)};
+ClassDefinition pictureExtension = {.name = "Picture", QRV_METHODS(pictureMethods)};
 
 }
 

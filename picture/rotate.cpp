@@ -10,6 +10,7 @@
 #include "picture/kernels/numeric.h"
 #include "picture/picture.h"
 #include "picture/pixels.h"
+#include "platform/sizes.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -66,8 +67,8 @@ HostObject columnPass(const SourcePixels *s, int32_t height, double start, doubl
     TargetPixels t;
     if (!createTargetPixels(&t, s->view.width, height))
         return 0;
-    int32_t *offsets = (int32_t *)malloc((size_t)s->view.width * sizeof(int32_t));
-    double *weights = (double *)malloc((size_t)s->view.width * sizeof(double));
+    int32_t *offsets = (int32_t *)allocateBytes(sizeProduct((size_t)s->view.width, sizeof(int32_t)));
+    double *weights = (double *)allocateBytes(sizeProduct((size_t)s->view.width, sizeof(double)));
     if (!offsets || !weights) {
         free(offsets);
         free(weights);

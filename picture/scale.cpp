@@ -12,6 +12,7 @@
 #include "picture/kernels/dispatch.h"
 #include "picture/picture.h"
 #include "picture/pixels.h"
+#include "picture/scale_plan.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -46,7 +47,7 @@ HostObject scaleByBlocks(HostObject picture, int32_t W, int32_t H)
     ScaleJob job = {s.view, t.view, 0};
     BandPlan bands = planBands(H, rowCost(s.view, (double)s.view.width * s.view.height / H, PIXEL_MOVE));
     size_t each;
-    uint16_t *sums = threadScratch<uint16_t>(&bands, blockSumsCount(job), &each);
+    uint16_t *sums = allocateBlockSums(job, &bands, &each);
     BlockPlan plan;
     if (sums && makeBlockPlan(&plan, job))
         job.plan = &plan;
@@ -60,47 +61,6 @@ HostObject scaleByBlocks(HostObject picture, int32_t W, int32_t H)
 }
 
 // ---- cubic interpolation ----------------------------------------------------------------
-
-// Leaves the work on four taps.
-void dropPairs(Interpolation *k)
-{
-    free(k->pairColumns);
-    free(k->pairWeights);
-    k->pairColumns = 0;
-    k->pairWeights = 0;
-}
-
-void freeInterpolation(Interpolation *k, float *line)
-{
-    free(k->columns);
-    free(k->rows);
-    free(k->columnWeights);
-    free(k->rowWeights);
-    free(k->pairColumns);
-    free(k->pairWeights);
-    free(line);
-}
-
-// The maps for W x H from a source w wide, and for each thread of `bands` the line of four
-// floats per source column that the rows are summed into (`each` floats apart).
-bool allocateInterpolation(Interpolation *k, float **line, int32_t W, int32_t H, int32_t w, BandPlan *bands,
-                           size_t *each)
-{
-    k->columns = (int32_t *)calloc((size_t)W, CUBIC_TAPS * sizeof(int32_t));
-    k->rows = (int32_t *)calloc((size_t)H, CUBIC_TAPS * sizeof(int32_t));
-    k->columnWeights = (float *)calloc((size_t)W, CUBIC_TAPS * sizeof(float));
-    k->rowWeights = (float *)calloc((size_t)H, CUBIC_TAPS * sizeof(float));
-    *line = threadScratch<float>(bands, (size_t)w * 4, each);
-    // The two-tap column tables only speed the work up: without them it runs on four taps.
-    k->pairColumns = (int32_t *)malloc((size_t)W * 2 * sizeof(int32_t));
-    k->pairWeights = (double *)malloc((size_t)W * 2 * sizeof(double));
-    if (!k->pairColumns || !k->pairWeights)
-        dropPairs(k);
-    if (k->columns && k->rows && k->columnWeights && k->rowWeights && *line)
-        return true;
-    freeInterpolation(k, *line);
-    return false;
-}
 
 HostObject scaleByInterpolation(HostObject picture, int32_t W, int32_t H)
 {

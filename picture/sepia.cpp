@@ -85,8 +85,6 @@ ClassDefinition sepiaClass = {
     .dataSize = sizeof(SepiaFields),
     .constructor = (void *)sepiaConstructor,
     .destructor = (void *)sepiaDestructor,
-    .properties = sepiaProperties,
-    .propertyCount = QRV_COUNT(sepiaProperties),
-    .methods = sepiaMethods,
-    .methodCount = QRV_COUNT(sepiaMethods),
+    QRV_PROPERTIES(sepiaProperties),
+    QRV_METHODS(sepiaMethods),
 };

@@ -276,8 +276,6 @@ ClassDefinition minMaxClass = {
     .dataSize = sizeof(MinMax),
     .constructor = (void *)minMaxConstructor,
     .destructor = (void *)minMaxDestructor,
-    .properties = minMaxProperties,
-    .propertyCount = QRV_COUNT(minMaxProperties),
-    .methods = minMaxMethods,
-    .methodCount = QRV_COUNT(minMaxMethods),
+    QRV_PROPERTIES(minMaxProperties),
+    QRV_METHODS(minMaxMethods),
 };

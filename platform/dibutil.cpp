@@ -8,6 +8,8 @@ namespace {
 
 const DWORD CORE_HEADER_SIZE = 12;
 const DWORD INFO_HEADER_SIZE = 40;
+const DWORD V4_HEADER_SIZE = 108;
+const DWORD V5_HEADER_SIZE = 124;
 const WORD LOGPALETTE_VERSION = 0x300;
 
 DWORD headerSize(const void *header) { return *(const DWORD *)header; }
@@ -15,19 +17,85 @@ DWORD headerSize(const void *header) { return *(const DWORD *)header; }
 // Bytes of one row of `bits` bits per pixel, padded to whole 32-bit words.
 uint64_t rowBytes(uint64_t bitCount, uint64_t width) { return (bitCount * width + 31) / 32 * 4; }
 
-bool knownBitCount(unsigned bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
+// What DibFitsBlock asks of a whole DIB beyond layoutOf.
+struct Layout {
+    uint32_t headerSize;
+    unsigned bits;
+};
 
-// Run-length rows (BI_RLE8 of 8-bit and BI_RLE4 of 4-bit DIBs, bottom-up only, as Windows
-// takes them) have no length of their own: the header's image size gives it, and must.
-bool runLengthFitsBlock(const BITMAPINFOHEADER *h, uint64_t blockSize)
+// Reads where the parts of the DIB lie and whether all of them are inside the block:
+//  - the 12-byte core header: 1, 4, 8 or 24 bits, a table of 3-byte entries;
+//  - the 40-byte header and its larger forms of 108 and 124 bytes: BI_RGB rows of 1, 2,
+//    4, 8, 16, 24 or 32 bits; BI_BITFIELDS rows of 16 or 32 bits, whose three masks follow
+//    a 40-byte header and lie inside the larger ones; BI_RLE8 (8 bits) and BI_RLE4 (4
+//    bits) runs, bottom-up and of the header's image size, which must be set. A table of
+//    4-byte entries, colours-used of them, or 2^bits up to 8 bits when that is 0.
+// Any other header size or compression, or a bit count that does not go with it, is no
+// DIB. The header's fields are read only once the block is known to hold them.
+bool layoutOf(const void *header, uint64_t blockSize, Layout *out)
 {
-    unsigned bits = h->biCompression == BI_RLE8 ? 8 : 4;
-    if (h->biBitCount != bits || h->biHeight < 0 || h->biSizeImage == 0)
+    if (!header || blockSize < 4)
         return false;
-    return INFO_HEADER_SIZE + (uint64_t)DibColorCount(h) * 4 + h->biSizeImage <= blockSize;
+    const uint32_t size = headerSize(header);
+    if (blockSize < size)
+        return false;
+    uint64_t width, height, table, masks = 0, image = 0;
+    unsigned bits;
+    uint32_t compression = BI_RGB;
+    if (size == CORE_HEADER_SIZE) {
+        const BITMAPCOREHEADER *h = (const BITMAPCOREHEADER *)header;
+        bits = h->bcBitCount;
+        if (h->bcWidth == 0 || h->bcHeight == 0 || h->bcPlanes != 1 ||
+            !(bits == 1 || bits == 4 || bits == 8 || bits == 24))
+            return false;
+        width = h->bcWidth;
+        height = h->bcHeight;
+        table = bits <= 8 ? (uint64_t)3 << bits : 0;
+    } else if (size == INFO_HEADER_SIZE || size == V4_HEADER_SIZE || size == V5_HEADER_SIZE) {
+        const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)header;
+        bits = h->biBitCount;
+        compression = h->biCompression;
+        if (h->biWidth <= 0 || h->biHeight == 0 || h->biPlanes != 1)
+            return false;
+        switch (compression) {
+        case BI_RGB:
+            if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
+                return false;
+            break;
+        case BI_BITFIELDS:
+            if (bits != 16 && bits != 32)
+                return false;
+            if (size == INFO_HEADER_SIZE)
+                masks = 3 * 4;
+            break;
+        case BI_RLE8:
+        case BI_RLE4:
+            // Run-length rows have no length of their own: the header's image size gives it.
+            if (bits != (compression == BI_RLE8 ? 8u : 4u) || h->biHeight < 0 || h->biSizeImage == 0)
+                return false;
+            image = h->biSizeImage;
+            break;
+        default:
+            return false;
+        }
+        width = (uint64_t)h->biWidth;
+        height = h->biHeight < 0 ? (uint64_t)(-(int64_t)h->biHeight) : (uint64_t)h->biHeight;
+        uint64_t entries = h->biClrUsed ? h->biClrUsed : bits <= 8 ? (uint64_t)1 << bits : 0;
+        table = entries * 4;
+    } else {
+        return false;
+    }
+    if (compression == BI_RGB || compression == BI_BITFIELDS) {
+        uint64_t rows = rowBytes(bits, width);  // below 2^37
+        if (rows > blockSize / height)
+            return false;
+        image = rows * height;
+    }
+    out->headerSize = size;
+    out->bits = bits;
+    // The table is below 2^35 bytes and the image no larger than the block: no sum wraps.
+    uint64_t bitsOffset = size + masks + table;
+    return bitsOffset <= blockSize && image <= blockSize - bitsOffset;
 }
 
 // Asks the display driver for a device context, as the screenshot code does everywhere.
@@ -54,53 +122,31 @@ uint32_t DibColorCount(const void *header)
     }
 }
 
-uint32_t DibColorTableSize(const void *header)
+uint64_t DibColorTableSize(const void *header)
 {
-    return DibColorCount(header) * (headerSize(header) == INFO_HEADER_SIZE ? 4 : 3);
+    return (uint64_t)DibColorCount(header) * (headerSize(header) == INFO_HEADER_SIZE ? 4 : 3);
 }
 
 unsigned char *DibPixelBits(void *header)
 {
-    return (unsigned char *)header + headerSize(header) + DibColorTableSize(header);
+    uint32_t masks = 0;
+    if (headerSize(header) == INFO_HEADER_SIZE && ((const BITMAPINFOHEADER *)header)->biCompression == BI_BITFIELDS)
+        masks = 3 * 4;
+    return (unsigned char *)header + headerSize(header) + masks + (size_t)DibColorTableSize(header);
 }
 
 bool DibFitsBlock(const void *header, uint64_t blockSize)
 {
-    if (!header || blockSize < 4)
-        return false;
-    uint64_t size = headerSize(header), width, height, bits, entrySize;
-    if (size == INFO_HEADER_SIZE && blockSize >= INFO_HEADER_SIZE) {
-        const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)header;
-        if (h->biWidth <= 0 || h->biHeight == 0 || h->biPlanes != 1 || !knownBitCount(h->biBitCount))
-            return false;
-        if (h->biCompression == BI_RLE8 || h->biCompression == BI_RLE4)
-            return runLengthFitsBlock(h, blockSize);
-        // Bit-field DIBs are refused: their three masks follow the header, and the rows
-        // DibPixelBits finds, which does not skip them, would start 12 bytes early.
-        if (h->biCompression != BI_RGB)
-            return false;
-        width = (uint64_t)h->biWidth;
-        height = h->biHeight < 0 ? (uint64_t)(-(int64_t)h->biHeight) : (uint64_t)h->biHeight;
-        bits = h->biBitCount;
-        entrySize = 4;
-    } else if (size == CORE_HEADER_SIZE && blockSize >= CORE_HEADER_SIZE) {
-        const BITMAPCOREHEADER *h = (const BITMAPCOREHEADER *)header;
-        if (h->bcWidth == 0 || h->bcHeight == 0 || h->bcPlanes != 1 || !knownBitCount(h->bcBitCount) ||
-            h->bcBitCount == 16 || h->bcBitCount == 32)
-            return false;
-        width = h->bcWidth;
-        height = h->bcHeight;
-        bits = h->bcBitCount;
-        entrySize = 3;
-    } else {
-        return false;
-    }
-    // Every term is below 2^34, so the sum cannot wrap.
-    uint64_t table = (uint64_t)DibColorCount(header) * entrySize;
-    uint64_t rows = rowBytes(bits, width);
-    if (rows > blockSize || height > blockSize)
-        return false;
-    return size + table + rows * height <= blockSize;
+    // DibPixelBits knows the 12- and 40-byte headers only, and GDI no 2-bit rows.
+    Layout layout;
+    return layoutOf(header, blockSize, &layout) && layout.headerSize != V4_HEADER_SIZE &&
+           layout.headerSize != V5_HEADER_SIZE && layout.bits != 2;
+}
+
+bool DibIsWhole(const void *header, uint64_t blockSize)
+{
+    Layout layout;
+    return layoutOf(header, blockSize, &layout);
 }
 
 uint32_t ScreenColorCount(HDC dc)
@@ -197,7 +243,8 @@ HGLOBAL DeviceBitmapToDib(HBITMAP bitmap, HPALETTE palette)
     HPALETTE previous = SelectPalette(screen, palette, FALSE);
     RealizePalette(screen);
 
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, INFO_HEADER_SIZE + DibColorTableSize(&header));
+    // Our own header: at most 256 entries of 4 bytes.
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)(INFO_HEADER_SIZE + DibColorTableSize(&header)));
     BITMAPINFOHEADER *locked = dib ? (BITMAPINFOHEADER *)GlobalLock(dib) : 0;
     if (locked) {
         *locked = header;
@@ -222,7 +269,7 @@ HGLOBAL DeviceBitmapToDib(HBITMAP bitmap, HPALETTE palette)
         uint64_t image = rowBytes(header.biBitCount, (uint64_t)header.biWidth) * (uint64_t)header.biHeight;
         if (header.biSizeImage < image)  // 0, or too small for the rows GetDIBits writes
             header.biSizeImage = (DWORD)image;
-        uint64_t total = INFO_HEADER_SIZE + (uint64_t)DibColorTableSize(&header) + header.biSizeImage;
+        uint64_t total = INFO_HEADER_SIZE + DibColorTableSize(&header) + header.biSizeImage;
         HGLOBAL grown = image <= 0x7FFFFFFF && total <= 0x7FFFFFFF
                             ? GlobalReAlloc(dib, (SIZE_T)total, GMEM_MOVEABLE)
                             : 0;

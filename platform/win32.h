@@ -101,8 +101,9 @@ QRV_WIN32_API BOOL WINAPI GdiFlush(void);
 // 32-bit BI_RGB sections only, so far.
 QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits,
                                               HANDLE section, DWORD offset);
-// 32-bit BI_RGB sources with SRCCOPY into a 32-bit surface, nearest-pixel stretching,
-// clipped to the surface. Answers the number of rows drawn, 0 when nothing was.
+// Any DIB that CreateDIBitmap takes, with SRCCOPY into a 32-bit surface, nearest-pixel
+// stretching, clipped to the surface; plain 32-bit rows are copied word for word, fourth
+// byte included. Answers the number of rows drawn, 0 when nothing was.
 QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                                        int wSrc, int hSrc, const void *bits, const BITMAPINFO *info, UINT usage,
                                        DWORD rop);
@@ -333,13 +334,38 @@ QRV_WIN32_API BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *count);
 QRV_WIN32_API BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *frequency);
 QRV_WIN32_API void WINAPI Sleep(DWORD milliseconds);
 
-// Libraries found at run time (QuickTime), and references to the library a thread runs in.
+// Libraries found at run time (QuickTime), the files and folders they are found in, and
+// references to the library a thread runs in.
+// Paths are Windows paths: drive letter, colon, folders separated by backslashes (or
+// slashes), or a share's "\\server\share"; the stand-in shows the Linux root as drive Z:,
+// as Wine does.
 typedef void *HMODULE;
 typedef void *HINSTANCE;
 typedef int (*FARPROC)(void);
+
+#define MAX_PATH 260
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_INVALID_PARAMETER 87L
+
+// A bare name is looked for in the program's folder, the system folder, the current
+// folder and the folders of PATH, in that order; a name with a folder is taken as it is.
 QRV_WIN32_API HMODULE WINAPI LoadLibraryA(LPCSTR name);
+// `file` must be null; `flags` 0 or LOAD_WITH_ALTERED_SEARCH_PATH (which only changes where
+// the library's own libraries come from).
+QRV_WIN32_API HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags);
 QRV_WIN32_API FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 QRV_WIN32_API BOOL WINAPI FreeLibrary(HMODULE module);
+// The system folder, without a backslash at its end; its length, or when `size` does not
+// hold it and its terminating zero, the size that does.
+QRV_WIN32_API UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
+// The full path of the file `name` (with `extension` added when the name has none) in the
+// first of the folders `path` lists, separated by semicolons, that holds it; without
+// `path`, in the program's folder, the current folder, the system folder and PATH's
+// folders. Its length, or the size needed as GetSystemDirectoryA answers it; 0 when no
+// folder holds it. `filePart`, when given, is set to the name's place in `buffer`.
+QRV_WIN32_API DWORD WINAPI SearchPathA(LPCSTR path, LPCSTR name, LPCSTR extension, DWORD size, LPSTR buffer,
+                                       LPSTR *filePart);
 
 #define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002

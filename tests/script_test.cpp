@@ -5,6 +5,10 @@
 
 #include <sstream>
 
+#if !defined(_WIN32)
+#include "winapi/testing.h"
+#endif
+
 using namespace qrv;
 
 namespace {
@@ -90,6 +94,13 @@ TEST(Script, ErrorsNameTheLineAndStopTheRun)
         {"Print \xC3\xA9t\xC3\xA9", 1, "unexpected character '\xC3\xA9'"},
         {"Print \xE9", 1, "unexpected character '\\xE9'"},
         {"Print 2147483647 + 1", 1, "integer overflow in 2147483647 + 1"},
+        {"Print -2147483648 \\ -1", 1, "integer overflow in -2147483648 \\ -1"},
+        {"Print \"a\xEF\xBB\xBF\"\nPrint 1 \xEF\xBB\xBF", 2, "unexpected character 'U+FEFF'"},
+        {"Print \x01", 1, "unexpected character '\\x01'"},
+        {"Declare Function Beep Lib \"kernel32\" (f As Integer, d As Integer) As Boolean", 1,
+         "this host lends scripts only DeleteObject of gdi32, not Beep of kernel32"},
+        {"Declare Function DeleteObject Lib \"gdi32\" (a As Integer, b As Integer) As Boolean", 1, "DeleteObject takes one parameter"},
+        {"Declare Function DeleteObject Lib \"gdi32\" (h As Integer)", 1, "expected As and the result's type"},
         {"Print 7 \\ 0", 1, "division by zero in 7 \\ 0"},
         {"Print 7.5 Mod 2", 1, "needs whole numbers"},
         {"Print \"a\" * 2", 1, "'*' needs numbers, not a string"},
@@ -127,6 +138,7 @@ TEST(Script, ArithmeticLoopsAndTheHostsOwnMembers)
     ScriptRun r = run(host,
                 "Print 1 + 2 * 3, (1 + 2) * 3, 7 \\ 2, -7 \\ 2, -7 Mod 3, 7 / 2, 2 - -3\n"
                 "Print -2147483648, 0.5 + 1, Sqrt(16), Round(2.5), Floor(-0.5), Abs(-3), Min(2, 1.5), Max(2, 1.5)\n"
+                "Print -2147483648 Mod -1, 7 Mod -2, -2147483647 \\ -1, Min(0 / 0, 1), Min(1, 0 / 0), Max(0 / 0, 1), Max(1, 0 / 0)\n"
                 "Print \"a\" + \"b\" + Str(42) + Str(0.25)\n"
                 "Print FixtureSingle(0.5), FixtureSingle(1e39), FixtureSingle(-1e300)\n"
                 "c = New FixtureCounter\n"
@@ -150,6 +162,7 @@ TEST(Script, ArithmeticLoopsAndTheHostsOwnMembers)
     EXPECT_EQ(r.output,
               "7\t9\t3\t-3\t-1\t3.5\t5\n"
               "-2147483648\t1.5\t4\t3\t-1\t3\t1.5\t2\n"
+              "0\t1\t2147483647\tNaN\tNaN\tNaN\tNaN\n"   // a remainder always fits; a NaN wins in either place
               "ab420.25\n"
               "0.5\tINF\t-INF\n"   // beyond a single: an infinity, as the processor converts
               "50\t5\n"
@@ -171,12 +184,12 @@ TEST(Script, DeepNestingIsRefusedWithItsLine)
             text += close;
         return text;
     };
-    const std::string limit = "nests deeper than " + std::to_string(kMaxScriptNesting) + " levels";
+    const std::string limit = "nests deeper than " + std::to_string(MAX_SCRIPT_NESTING) + " levels";
     struct Case {
         std::string script;
         std::string error;  // empty: runs
     } cases[] = {
-        {"Print " + nested("(", "1", ")", kMaxScriptNesting - 1), ""},
+        {"Print " + nested("(", "1", ")", MAX_SCRIPT_NESTING - 1), ""},
         {"Print " + nested("(", "1", ")", 20000), limit},
         {"Print " + nested("Abs(", "1", ")", 20000), limit},
         {"Print " + nested("-", "1", "", 20000), limit},
@@ -196,4 +209,86 @@ TEST(Script, DeepNestingIsRefusedWithItsLine)
         }
         EXPECT_CLEAN_AUDIT(host);
     }
+}
+
+// Scripts as editors save them: a UTF-8 byte-order mark before the first line (Notepad),
+// and lines ended by LF, CR LF or a lone CR, in any mix; a line's number counts them all.
+TEST(Script, ByteOrderMarkAndEveryLineEnd)
+{
+    Host host;
+    host.load(test::plugin("QRVTestFixture"));
+    ScriptRun r = run(host, "\xEF\xBB\xBFPrint 1\r\nPrint 2\rPrint 3\nFor i = 1 To 2\r  Print i\r\nNext\r\rPrint Nothing\r\n");
+    EXPECT_EQ(r.output, "1\n2\n3\n1\n2\n");
+    EXPECT_EQ(r.errorLine, 8) << r.error;
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// Loops pair with their Next however deep they nest (found in one pass over the lines).
+TEST(Script, DeeplyNestedLoopsPairWithTheirNext)
+{
+    std::string script;
+    const int depth = 2000;
+    for (int i = 0; i < depth; ++i)
+        script += "For i" + std::to_string(i) + " = 1 To " + (i == depth - 1 ? "3" : "1") + "\n";
+    script += "n = n + 1\n";
+    for (int i = depth - 1; i >= 0; --i)
+        script += "Next i" + std::to_string(i) + "\n";
+    Host host;
+    host.load(test::plugin("QRVTestFixture"));
+    ScriptRun r = run(host, "n = 0\n" + script + "Print n\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "3\n");
+}
+
+// A Print whose text the output does not take fails its line as a failed write, and
+// nothing after it runs.
+TEST(Script, APrintThatCannotBeWrittenStopsTheRun)
+{
+    Host host;
+    host.load(test::plugin("QRVTestFixture"));
+    std::istringstream in("Print 1\nPrint 2\nc = New FixtureCounter\n");
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    try {
+        runScript(host, in, out, PictureFiles{});
+        ADD_FAILURE() << "the run went on";
+    } catch (const ScriptError &e) {
+        EXPECT_EQ(e.line, 1);
+        EXPECT_TRUE(e.writeFailed);
+    }
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// A script frees the bitmaps MakeHBITMAPQRV hands it with DeleteObject, declared as a program
+// of the host language declares it; a handle it was not handed is left alone (False), and
+// whatever it did not free is deleted when the run ends.
+TEST(Script, DeclaredDeleteObjectFreesTheBitmapsTheScriptWasHanded)
+{
+    Host host;
+    host.load(test::plugin("QRVPicture"));
+#if !defined(_WIN32)
+    const size_t before = qrvwinLiveBitmaps();
+#endif
+    {
+        ScriptSetup setup;
+        setup.variables.emplace_back("pic", makePicture(host, 3, 2, {1, 2, 3, 4, 5, 6}));
+        std::istringstream in("Soft Declare Function DeleteObject Lib \"gdi32.dll\" (ByVal hObject As Integer) As Boolean\n"
+                              "Declare Sub Free Lib \"GDI32\" Alias \"DeleteObject\" (h As Ptr)\n"
+                              "For i = 1 To 50\n"
+                              "  h = pic.MakeHBITMAPQRV\n"
+                              "  freed = DeleteObject(h)\n"
+                              "Next\n"
+                              "Print freed, DeleteObject(h), DeleteObject(0), DeleteObject(12345)\n"
+                              "kept = pic.MakeHBITMAPQRV\n"
+                              "other = pic.MakeHBITMAPQRV\n"
+                              "Free(other)\n"
+                              "Print DeleteObject(other)\n");
+        std::ostringstream out;
+        runScript(host, in, out, std::move(setup));
+        EXPECT_EQ(out.str(), "True\tFalse\tFalse\tFalse\nFalse\n");
+    }
+#if !defined(_WIN32)
+    EXPECT_EQ(qrvwinLiveBitmaps(), before);  // `kept` too, deleted as the run ended
+#endif
+    EXPECT_CLEAN_AUDIT(host);
 }

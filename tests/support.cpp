@@ -3,7 +3,10 @@
 #include "host/loader.h"
 #include "host/png.h"
 #include "host/vocabulary.h"
+#include "platform/win32.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +14,8 @@
 #include <process.h>
 #define QRV_PROCESS_ID _getpid()
 #else
+#include "winapi/testing.h"
+
 #include <unistd.h>
 #define QRV_PROCESS_ID getpid()
 #endif
@@ -24,6 +29,12 @@ std::string plugin(const std::string &name)
 #else
     return programFolder() + "/../plugins/" + name + ".so";
 #endif
+}
+
+std::string quickTimeDouble()
+{
+    std::filesystem::path build = std::filesystem::path(programFolder()).parent_path();
+    return (build / "quicktime" / "QuickTime.qts").string();
 }
 
 std::string tempPath(const std::string &name)
@@ -47,6 +58,77 @@ std::string fileBytes(const std::string &path)
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+std::string windowsPathOf(const std::string &path)
+{
+#if defined(_WIN32)
+    return path;
+#else
+    char buffer[4096];
+    return qrvwinWindowsPath(path.c_str(), buffer, sizeof buffer) < sizeof buffer ? buffer : "";
+#endif
+}
+
+std::string environmentValue(const char *name)
+{
+#if defined(_WIN32)
+    DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+    std::string value(size, '\0');
+    DWORD length = size ? GetEnvironmentVariableA(name, value.data(), size) : 0;
+    value.resize(length < size ? length : 0);
+    return value;
+#else
+    const char *value = getenv(name);
+    return value ? value : "";
+#endif
+}
+
+namespace {
+
+void setEnvironmentValue(const char *name, const std::string &value)
+{
+#if defined(_WIN32)
+    SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+#else
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+#endif
+}
+
+}
+
+ScopedEnvironment::ScopedEnvironment(const char *name, const std::string &value)
+    : name_(name), old_(environmentValue(name))
+{
+    setEnvironmentValue(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { setEnvironmentValue(name_, old_); }
+
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string &folder) : old_(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(folder);
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+}
+
+TemporaryFolder::TemporaryFolder(const std::string &path) : path_(path)
+{
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string auditText(const Host &host)

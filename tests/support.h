@@ -23,6 +23,54 @@ std::string tempPath(const std::string &name);
 // The bytes of a file; empty when it cannot be read.
 std::string fileBytes(const std::string &path);
 
+// The QuickTime double as it is built, in a folder of its own:
+// build/PRESET/quicktime/QuickTime.qts (see tests/quicktime).
+std::string quickTimeDouble();
+
+// A path of this machine as the plug-ins see it: a Windows path (on Linux, the stand-in's,
+// whose drive Z: is the Linux root).
+std::string windowsPathOf(const std::string &path);
+
+// An environment variable's value as the plug-ins read it; empty when unset.
+std::string environmentValue(const char *name);
+
+// An environment variable's value for the length of a scope (empty: unset).
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char *name, const std::string &value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+  private:
+    const char *name_;
+    std::string old_;
+};
+
+// The current folder for the length of a scope.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const std::string &folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder &) = delete;
+    ScopedCurrentFolder &operator=(const ScopedCurrentFolder &) = delete;
+
+  private:
+    std::string old_;
+};
+
+// A new, empty folder, removed with all it holds at the end of the scope.
+class TemporaryFolder {
+  public:
+    explicit TemporaryFolder(const std::string &path);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+  private:
+    std::string path_;
+};
+
 // Everything that is wrong with the host's state, one line each; empty when clean.
 std::string auditText(const Host &host);
 

@@ -1,5 +1,7 @@
 #include "tests/sweep_support.h"
 
+#include "platform/win32.h"
+
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -302,6 +304,31 @@ Ref patternedPicture(Host &host, int32_t width, int32_t height, int32_t depth)
     return makePicture(host, width, height, words, depth);
 }
 
+// A patterned picture kept by the host as a 32-bit DIB with bit-field masks (40-byte
+// header, masks behind it), which operations must not read in place; cut to `keep` bytes
+// when that is not 0 (44: the block ends inside the masks).
+Ref bitFieldPicture(Host &host, int32_t width, int32_t height, size_t keep = 0)
+{
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_BITFIELDS;
+    const uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    std::vector<uint8_t> dib(sizeof h + sizeof masks + size_t(width) * size_t(height) * 4);
+    std::memcpy(dib.data(), &h, sizeof h);
+    std::memcpy(dib.data() + sizeof h, masks, sizeof masks);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        uint32_t w = static_cast<uint32_t>(i * 0x0B0503u + 0x102030u) & 0x00FFFFFFu;
+        std::memcpy(dib.data() + sizeof h + sizeof masks + 4 * i, &w, 4);
+    }
+    if (keep)
+        dib.resize(keep);
+    return makeDibPicture(host, dib);
+}
+
 Ref graphicsOfNewPicture(Host &host, Holder &holder)
 {
     void *picture = holder.keep(patternedPicture(host, 8, 6, 32));
@@ -410,6 +437,8 @@ std::vector<TrialValue> hostileByValue(const Host &host, const TypeName &type, b
                 v.push_back(objectValue(depth == kPlainPicture ? std::string("plain picture")
                                                                : std::to_string(depth) + "-bit picture",
                                         [depth](Host &host) { return patternedPicture(host, 9, 7, depth); }));
+        v.push_back(objectValue("bit-field DIB picture", [](Host &host) { return bitFieldPicture(host, 9, 7); }));
+        v.push_back(objectValue("DIB picture without its masks", [](Host &host) { return bitFieldPicture(host, 9, 7, 44); }));
         if (full)
             v.push_back(objectValue("4096 x 4096 picture", [](Host &host) { return newPicture(host, 4096, 4096, 32); }));
     } else if (name == "memoryblock") {

@@ -14,12 +14,16 @@ std::vector<std::string> &output()
 }
 int breaks;
 bool debuggerPresent;
+QrvwinDebugWatcher watcher;
+void *watcherContext;
 thread_local DWORD lastError;  // each thread has its own, as on Windows
 }
 
 QRV_WIN32_API void WINAPI OutputDebugStringA(LPCSTR text)
 {
     output().emplace_back(text ? text : "");
+    if (watcher)
+        watcher(output().back().c_str(), watcherContext);
 }
 
 QRV_WIN32_API void WINAPI DebugBreak(void) { ++breaks; }
@@ -32,7 +36,11 @@ QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index)
 {
     return index < output().size() ? output()[index].c_str() : nullptr;
 }
-QRV_WINAPI_TEST void qrvwinClearDebugOutput(void) { output().clear(); }
+QRV_WINAPI_TEST void qrvwinWatchDebugOutput(QrvwinDebugWatcher w, void *context)
+{
+    watcher = w;
+    watcherContext = context;
+}
 QRV_WINAPI_TEST int qrvwinDebugBreakCount(void) { return breaks; }
 QRV_WINAPI_TEST void qrvwinSetDebuggerPresent(int present) { debuggerPresent = present != 0; }
 
@@ -51,4 +59,5 @@ QRV_WINAPI_TEST void qrvwinResetRecords(void)
     qrvwinResetScreenRecords();
     qrvwinResetInjection();
     qrvwinResetGdiRecords();
+    qrvwinResetLibraryRecords();
 }

@@ -1,5 +1,6 @@
-// Device bitmaps: CreateCompatibleBitmap, GetObjectA, BitBlt between DCs, and the two
-// conversions between device bitmaps and DIBs (GetDIBits, CreateDIBitmap). A bitmap
+// Device bitmaps: CreateCompatibleBitmap, GetObjectA, BitBlt between DCs, the two
+// conversions between device bitmaps and DIBs (GetDIBits, CreateDIBitmap), and DIBs read
+// as GDI reads them (gdi::readDib, which StretchDIBits draws from). A bitmap
 // compatible with the display takes the display's depth, one compatible with a memory
 // DC the depth of the bitmap selected there (a fresh memory DC: one bit, as on Windows).
 #include "winapi/display.h"
@@ -15,34 +16,44 @@ namespace {
 const DWORD INFO_HEADER_SIZE = 40;
 const DWORD CORE_HEADER_SIZE = 12;
 
-// The shape of a DIB described by a 40-byte or 12-byte header, with its colour table.
+// The shape of a DIB described by a header of 40 bytes or more, or of 12 bytes, with its
+// colour table and, at 16 and 32 bits, the masks its pixels are read through.
 struct DibShape {
     int32_t width = 0, height = 0;  // height > 0
     bool topDown = false;
     int32_t bits = 0;
     uint32_t stride = 0;
-    DWORD compression = BI_RGB;     // BI_RLE8 and BI_RLE4 too
+    DWORD compression = BI_RGB;     // BI_RLE8, BI_RLE4 and BI_BITFIELDS too
     uint32_t imageSize = 0;         // bytes of the runs of a run-length DIB
     std::vector<uint32_t> table;    // 0x00RRGGBB
+    uint32_t masks[3] = {};         // red, green, blue, at 16 and 32 bits
 };
 
 bool knownBits(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 uint32_t strideOf(int32_t bits, int32_t width) { return uint32_t((int64_t(bits) * width + 31) / 32 * 4); }
 
-// Whether a 40-byte header's compression is one the stand-in reads: plain rows, or the
-// runs of BI_RLE8 (8 bits) and BI_RLE4 (4 bits), bottom-up and of a stated length.
+// Whether a header's compression is one GDI reads: plain rows; the runs of BI_RLE8 (8
+// bits) and BI_RLE4 (4 bits), bottom-up and of a stated length; bit fields at 16 and 32.
 bool readableCompression(const BITMAPINFOHEADER &h)
 {
-    if (h.biCompression == BI_RGB)
-        return true;
-    if (h.biCompression != BI_RLE8 && h.biCompression != BI_RLE4)
-        return false;
-    return h.biBitCount == (h.biCompression == BI_RLE8 ? 8 : 4) && h.biHeight > 0 && h.biSizeImage != 0;
+    switch (h.biCompression) {
+    case BI_RGB: return true;
+    case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
+    case BI_RLE8:
+    case BI_RLE4:
+        return h.biBitCount == (h.biCompression == BI_RLE8 ? 8 : 4) && h.biHeight > 0 && h.biSizeImage != 0;
+    default: return false;
+    }
 }
 
-// Reads the header and the colour table of `info`; false for a kind the stand-in does not
-// read (bit fields, unknown bit counts, no size).
+// Reads the header, the colour table and the masks of `info`; false for a kind GDI does
+// not read (unknown bit counts or compressions, a header of another size, no size). As
+// GDI does, a header of more than 40 bytes is read as its first 40; the colour table
+// follows the whole header, and of its colours-used entries only those the bit count can
+// index are read (a table may be longer than that); the masks of BI_BITFIELDS are the
+// three words after the first 40 bytes, behind a 40-byte header or inside a larger one.
+// Plain rows of 16 bits are 5-5-5, of 32 bits 8-8-8.
 bool readShape(const void *info, DibShape &s)
 {
     DWORD size;
@@ -61,11 +72,12 @@ bool readShape(const void *info, DibShape &s)
         s.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
         s.topDown = h.biHeight < 0;
         s.bits = h.biBitCount;
-        entries = h.biBitCount > 8 ? 0 : h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount;
-        if (entries > 256)
-            return false;
+        uint32_t indexes = h.biBitCount > 8 ? 0 : 1u << h.biBitCount;
+        entries = h.biClrUsed ? std::min<uint32_t>(h.biClrUsed, indexes) : indexes;
         table = static_cast<const unsigned char *>(info) + size;
         entrySize = 4;
+        if (h.biCompression == BI_BITFIELDS)
+            std::memcpy(s.masks, static_cast<const unsigned char *>(info) + INFO_HEADER_SIZE, sizeof s.masks);
     } else if (size == CORE_HEADER_SIZE) {
         BITMAPCOREHEADER h;
         std::memcpy(&h, info, sizeof h);
@@ -80,6 +92,13 @@ bool readShape(const void *info, DibShape &s)
     } else {
         return false;
     }
+    if (s.compression != BI_BITFIELDS && s.bits == 16) {
+        const uint32_t fiveFiveFive[3] = {0x7C00, 0x03E0, 0x001F};
+        std::memcpy(s.masks, fiveFiveFive, sizeof s.masks);
+    } else if (s.compression != BI_BITFIELDS && s.bits == 32) {
+        const uint32_t eightEightEight[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+        std::memcpy(s.masks, eightEightEight, sizeof s.masks);
+    }
     s.stride = strideOf(s.bits, s.width);
     s.table.resize(entries);
     for (uint32_t i = 0; i < entries; ++i) {
@@ -89,21 +108,41 @@ bool readShape(const void *info, DibShape &s)
     return true;
 }
 
+// The channel a mask selects from a pixel value, as a byte: a mask of more than 8 bits
+// gives its top 8, a narrower one is widened by repeating its top bits once below it (5
+// bits abcde give abcdeabc), as GDI widens them. An empty mask gives 0.
+uint32_t channel(uint32_t value, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0, length = 0;
+    while (!(mask >> shift & 1))
+        ++shift;
+    while (shift + length < 32 && (mask >> (shift + length) & 1))
+        ++length;
+    uint32_t field = (value & mask) >> shift & (length == 32 ? 0xFFFFFFFFu : (1u << length) - 1);
+    if (length >= 8)
+        return field >> (length - 8);
+    uint32_t wide = field << (8 - length);
+    return (wide | wide >> length) & 0xFF;
+}
+
 uint32_t readPixel(const unsigned char *row, int32_t x, const DibShape &s)
 {
     switch (s.bits) {
-    case 32:
     case 24: {
-        const unsigned char *p = row + size_t(x) * size_t(s.bits / 8);
+        const unsigned char *p = row + size_t(x) * 3;
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
+    case 32:
     case 16: {
-        uint32_t v = row[2 * x] | uint32_t(row[2 * x + 1]) << 8, out = 0;
-        for (int i = 0; i < 3; ++i) {
-            uint32_t c = (v >> (5 * i)) & 31;
-            out |= (c << 3 | c >> 2) << (8 * i);
+        uint32_t v;
+        if (s.bits == 32) {
+            std::memcpy(&v, row + size_t(x) * 4, 4);
+        } else {
+            v = row[2 * x] | uint32_t(row[2 * x + 1]) << 8;
         }
-        return out;
+        return channel(v, s.masks[0]) << 16 | channel(v, s.masks[1]) << 8 | channel(v, s.masks[2]);
     }
     default: {
         uint32_t perByte = 8 / uint32_t(s.bits);
@@ -201,6 +240,25 @@ void readRuns(const unsigned char *in, const DibShape &s, Put put)
                 pixel(nibbles ? (i % 2 ? in[at + i / 2] & 15 : in[at + i / 2] >> 4) : in[at + i]);
             at += (bytes + 1) / 2 * 2;
         }
+    }
+}
+
+// Every pixel of a DIB with the shape and bits given, as GDI reads it: put(y, x, colour)
+// with y counted from the top row. Runs give only the pixels they reach.
+template <typename Put>
+void forEachPixel(const DibShape &shape, const void *bits, Put put)
+{
+    auto *in = static_cast<const unsigned char *>(bits);
+    if (shape.compression == BI_RLE8 || shape.compression == BI_RLE4) {
+        readRuns(in, shape, [&](int32_t y, int32_t x, uint32_t index) {
+            put(y, x, index < shape.table.size() ? shape.table[index] : 0);
+        });
+        return;
+    }
+    for (int32_t y = 0; y < shape.height; ++y) {
+        const unsigned char *row = in + size_t(shape.topDown ? y : shape.height - 1 - y) * shape.stride;
+        for (int32_t x = 0; x < shape.width; ++x)
+            put(y, x, readPixel(row, x, shape));
     }
 }
 
@@ -369,23 +427,31 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *head
     gdi::Bitmap *b = gdi::newDeviceBitmap(size.width, size.height, depth);
     if (!b)
         return nullptr;
-    if (fill && shape.compression != BI_RGB) {
+    if (fill) {
         Showable shown{depth, {}};
-        readRuns(static_cast<const unsigned char *>(bits), shape, [&](int32_t y, int32_t x, uint32_t index) {
+        forEachPixel(shape, bits, [&](int32_t y, int32_t x, uint32_t colour) {
             if (y < b->surface.height && x < b->surface.width)
-                b->surface.row(y)[x] = shown(index < shape.table.size() ? shape.table[index] : 0);
+                b->surface.row(y)[x] = shown(colour);
         });
-    } else if (fill) {
-        Showable shown{depth, {}};
-        auto *in = static_cast<const unsigned char *>(bits);
-        for (int32_t y = 0; y < b->surface.height && y < shape.height; ++y) {
-            const unsigned char *row = in + size_t(shape.topDown ? y : shape.height - 1 - y) * shape.stride;
-            uint32_t *out = b->surface.row(y);
-            for (int32_t x = 0; x < b->surface.width && x < shape.width; ++x)
-                out[x] = shown(readPixel(row, x, shape));
-        }
     }
     return reinterpret_cast<HBITMAP>(b);
+}
+
+bool gdi::readDib(const void *info, const void *bits, DibImage &image)
+{
+    DibShape shape;
+    if (!info || !bits || !readShape(info, shape))
+        return false;
+    image.width = shape.width;
+    image.height = shape.height;
+    image.words.assign(size_t(shape.width) * size_t(shape.height), 0);
+    image.given.assign(image.words.size(), 0);
+    forEachPixel(shape, bits, [&](int32_t y, int32_t x, uint32_t colour) {
+        size_t at = size_t(y) * size_t(shape.width) + size_t(x);
+        image.words[at] = colour;
+        image.given[at] = 1;
+    });
+    return true;
 }
 
 QRV_WIN32_API BOOL WINAPI IsRectEmpty(const RECT *rect)

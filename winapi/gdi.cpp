@@ -32,7 +32,7 @@ gdi::Bitmap *stockBitmap()
     static gdi::Bitmap *stock = [] {
         static unsigned char pixel[4];
         auto *b = new gdi::Bitmap;
-        b->surface = gdi::Surface{pixel, 1, 1, 4, 1};
+        b->surface = gdi::topDownSurface(pixel, 1, 1, 1);
         b->stock = true;
         b->depth = 1;
         return b;
@@ -141,7 +141,7 @@ Bitmap *newDeviceBitmap(int32_t width, int32_t height, int32_t depth)
     auto *memory = static_cast<unsigned char *>(std::calloc(size_t(width) * size_t(height), 4));
     if (!memory)
         return nullptr;
-    Bitmap *b = newBitmap(Surface{memory, width, height, width * 4, 32}, memory);
+    Bitmap *b = newBitmap(topDownSurface(memory, width, height), memory);
     b->depth = depth;
     return b;
 }
@@ -273,21 +273,15 @@ QRV_WIN32_API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO *info, UINT 
         h.biWidth > 0x7FFF || h.biHeight > 0x7FFF || h.biHeight < -0x7FFF)
         return nullptr;
     int32_t width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    int32_t stride = width * 4;
-    size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    int32_t rowBytes = width * 4;
+    size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
     auto *memory = static_cast<unsigned char *>(std::calloc(1, bytes));
     if (!memory)
         return nullptr;
-    gdi::Surface s;
-    s.width = width;
-    s.height = height;
-    s.bitCount = 32;
-    if (h.biHeight < 0) {  // top-down
-        s.top = memory;
-        s.stride = stride;
-    } else {
-        s.top = memory + static_cast<size_t>(stride) * static_cast<size_t>(height - 1);
-        s.stride = -stride;
+    gdi::Surface s = gdi::topDownSurface(memory, width, height);
+    if (h.biHeight > 0) {  // bottom-up: the top row is the last in memory
+        s.top = memory + static_cast<size_t>(rowBytes) * static_cast<size_t>(height - 1);
+        s.stride = rowBytes;
     }
     if (bits)
         *bits = memory;
@@ -303,18 +297,32 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
     const gdi::Surface *target = gdi::surfaceOf(dc);
     if (!target || !bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY)
         return 0;
-    const BITMAPINFOHEADER &h = info->bmiHeader;
-    if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)
-        return 0;
     if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
         return 0;  // mirroring is not modelled
-    int64_t srcWidth = h.biWidth, srcHeight = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    const BITMAPINFOHEADER &h = info->bmiHeader;
+    // Plain 32-bit rows, which every copy of a picture is drawn from, are copied word for
+    // word; every other DIB is read as GDI reads it first.
+    const bool plain32 = h.biSize >= sizeof(BITMAPINFOHEADER) && h.biBitCount == 32 && h.biCompression == BI_RGB &&
+                         h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN;
+    gdi::DibImage image;
+    int64_t srcWidth, srcHeight;
+    if (plain32) {
+        srcWidth = h.biWidth;
+        srcHeight = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    } else {
+        if (!gdi::readDib(info, bits, image))
+            return 0;
+        srcWidth = image.width;
+        srcHeight = image.height;
+    }
     if (xSrc < 0 || ySrc < 0 || xSrc + int64_t(wSrc) > srcWidth || ySrc + int64_t(hSrc) > srcHeight)
         return 0;
     auto *base = static_cast<const unsigned char *>(bits);
     int64_t srcStride = srcWidth * 4;
     // Source row y counted from the top of the DIB.
-    auto sourceRow = [&](int64_t y) {
+    auto sourceRow = [&](int64_t y) -> const uint32_t * {
+        if (!plain32)
+            return image.words.data() + y * srcWidth;
         int64_t memoryRow = h.biHeight < 0 ? y : srcHeight - 1 - y;
         return reinterpret_cast<const uint32_t *>(base + memoryRow * srcStride);
     };
@@ -322,38 +330,26 @@ QRV_WIN32_API int WINAPI StretchDIBits(HDC dc, int xDest, int yDest, int wDest, 
     int64_t x0 = xDest < 0 ? 0 : xDest, x1 = std::min<int64_t>(int64_t(xDest) + wDest, target->width);
     int rows = 0;
     for (int64_t y = y0; y < y1; ++y) {
-        const uint32_t *from = sourceRow(ySrc + (y - yDest) * hSrc / hDest);
+        int64_t sy = ySrc + (y - yDest) * hSrc / hDest;
+        const uint32_t *from = sourceRow(sy);
         uint32_t *to = target->row(static_cast<int32_t>(y));
-        if (wDest == wSrc) {
+        if (plain32 && wDest == wSrc) {
             std::memcpy(to + x0, from + xSrc + (x0 - xDest), static_cast<size_t>(x1 - x0) * 4);
         } else {
-            for (int64_t x = x0; x < x1; ++x)
-                to[x] = from[xSrc + (x - xDest) * wSrc / wDest];
+            for (int64_t x = x0; x < x1; ++x) {
+                int64_t sx = xSrc + (x - xDest) * wSrc / wDest;
+                // Pixels the runs of a run-length DIB leave out leave the target as it is.
+                if (plain32 || image.given[size_t(sy * srcWidth + sx)])
+                    to[x] = from[sx];
+            }
         }
         ++rows;
     }
     return rows;
 }
 
-QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out)
-{
-    const gdi::Surface *s = gdi::surfaceOf(static_cast<HDC>(dc));
-    if (!s || !out)
-        return 0;
-    *out = QrvwinSurface{s->top, s->width, s->height, s->stride, s->bitCount};
-    return 1;
-}
-
-QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride)
-{
-    if (!top || width <= 0 || height <= 0)
-        return nullptr;
-    return newBitmap(gdi::Surface{top, width, height, stride, 32}, nullptr);
-}
-
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void) { return dcs().size(); }
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void) { return bitmaps().size(); }
-QRV_WINAPI_TEST size_t qrvwinLivePalettes(void) { return palettes().size(); }
 QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void)
 {
     return bitmaps().size() + palettes().size() + qrvwinLiveDrawingObjects();

@@ -17,13 +17,22 @@
 
 namespace gdi {
 
+// Rows are addressed as the pixel kernels address them (picture/kernels/view.h): row y
+// starts at top - y * stride, so the stride is positive for bottom-up memory, as in a DIB,
+// and negative for top-down memory, as the display and device bitmaps keep it.
 struct Surface {
     unsigned char *top = nullptr;  // address of the top row
     int32_t width = 0, height = 0;
-    int32_t stride = 0;            // bytes from one row to the row below it (may be negative)
+    int32_t stride = 0;            // bytes each row lies below the one above it in memory
     int32_t bitCount = 0;          // 32 for the surfaces drawing works on; 1 for the stock bitmap
-    uint32_t *row(int32_t y) const { return reinterpret_cast<uint32_t *>(top + static_cast<intptr_t>(y) * stride); }
+    uint32_t *row(int32_t y) const { return reinterpret_cast<uint32_t *>(top - static_cast<intptr_t>(y) * stride); }
 };
+
+// A surface of 32-bit words over top-down memory: row 0 first.
+inline Surface topDownSurface(unsigned char *memory, int32_t width, int32_t height, int32_t bitCount = 32)
+{
+    return Surface{memory, width, height, -width * 4, bitCount};
+}
 
 struct Bitmap {
     Surface surface;
@@ -70,6 +79,16 @@ uint32_t showable(uint32_t colour, int32_t depth);
 // The index of the entry of `table` (count entries of 0x00RRGGBB) nearest to `colour`;
 // the lowest such index on a tie, 0 for an empty table.
 uint32_t nearestIndex(uint32_t colour, const uint32_t *table, uint32_t count);
+
+// A DIB read as GDI reads it, from its BITMAPINFO (any header and compression that
+// CreateDIBitmap takes) and its bits: top-down words 0x00RRGGBB, and for each whether the
+// DIB gives it at all (runs may leave pixels out). False for a DIB GDI does not read.
+struct DibImage {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> words;
+    std::vector<char> given;
+};
+bool readDib(const void *info, const void *bits, DibImage &image);
 
 // Failure injection by function name (qrvwinFailGdi): true when this call is to fail.
 bool injectedFailure(const char *function);

@@ -150,12 +150,6 @@ QRV_WINAPI_TEST size_t qrvwinLockedGlobalBlocks(void)
     return n;
 }
 
-QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *handle)
-{
-    Block *b = find(handle);
-    return b ? b->locks : 0;
-}
-
 QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth) { qrvwinFailNth("GlobalAlloc", nth); }
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth) { qrvwinFailNth("GlobalReAlloc", nth); }
 

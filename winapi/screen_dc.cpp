@@ -56,8 +56,7 @@ QrvwinDisplay &qrvwinDisplay()
     static QrvwinDisplay *display = [] {
         auto *d = new QrvwinDisplay(freshDisplay());
         d->pixels.assign(size_t(d->width) * size_t(d->height), d->desktopColour);
-        d->surface = gdi::Surface{reinterpret_cast<unsigned char *>(d->pixels.data()), d->width, d->height,
-                                  d->width * 4, 32};
+        d->surface = gdi::topDownSurface(reinterpret_cast<unsigned char *>(d->pixels.data()), d->width, d->height);
         return d;
     }();
     return *display;
@@ -69,7 +68,7 @@ void qrvwinResizeDisplay(int width, int height)
     d.width = width;
     d.height = height;
     d.pixels.assign(size_t(width) * size_t(height), d.desktopColour);
-    d.surface = gdi::Surface{reinterpret_cast<unsigned char *>(d.pixels.data()), width, height, width * 4, 32};
+    d.surface = gdi::topDownSurface(reinterpret_cast<unsigned char *>(d.pixels.data()), width, height);
 }
 
 void qrvwinResetScreenRecords() {}

@@ -8,6 +8,7 @@ void qrvwinResetWindowRecords();
 void qrvwinResetScreenRecords();
 void qrvwinResetGdiRecords();
 void qrvwinResetInjection();
+void qrvwinResetLibraryRecords();
 
 // Counts a call by name and tells whether the test asked for this one to fail.
 bool qrvwinInjectedFailure(const char *call);

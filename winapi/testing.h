@@ -8,10 +8,15 @@
 
 #define QRV_WINAPI_TEST extern "C" __attribute__((visibility("default")))
 
-// Everything OutputDebugStringA received since the last clear, one entry a call.
+// Everything OutputDebugStringA received since the records were last reset (qrvwinResetRecords),
+// one entry a call.
 QRV_WINAPI_TEST size_t qrvwinDebugOutputCount(void);
 QRV_WINAPI_TEST const char *qrvwinDebugOutput(size_t index);
-QRV_WINAPI_TEST void qrvwinClearDebugOutput(void);
+// A function told of every OutputDebugStringA on the calling thread, as the call is made,
+// besides the record above (which keeps them all the same); null stops it. The host shows
+// the messages through it, as a debugger would.
+typedef void (*QrvwinDebugWatcher)(const char *text, void *context);
+QRV_WINAPI_TEST void qrvwinWatchDebugOutput(QrvwinDebugWatcher watcher, void *context);
 
 // DebugBreak is recorded, not raised.
 QRV_WINAPI_TEST int qrvwinDebugBreakCount(void);
@@ -20,7 +25,6 @@ QRV_WINAPI_TEST void qrvwinSetDebuggerPresent(int present);
 // Global memory audit: live blocks and the locks they still hold.
 QRV_WINAPI_TEST size_t qrvwinLiveGlobalBlocks(void);
 QRV_WINAPI_TEST size_t qrvwinLockedGlobalBlocks(void);
-QRV_WINAPI_TEST unsigned qrvwinGlobalLockCount(void *block);
 
 // Failure injection: the Nth GlobalAlloc / GlobalReAlloc from now fails (1 = the next);
 // 0 turns it off.
@@ -28,20 +32,10 @@ QRV_WINAPI_TEST void qrvwinFailGlobalAlloc(unsigned nth);
 QRV_WINAPI_TEST void qrvwinFailGlobalReAlloc(unsigned nth);
 
 // GDI model (winapi/gdi.h): device contexts with one selected bitmap each, bitmaps as
-// pixel surfaces. A surface is addressed from its top row: row y starts at
-// top + y * stride (stride negative for bottom-up memory); pixels are 32-bit words
-// 0xXXRRGGBB. Drawing functions write into the surface of the DC's selected bitmap.
-struct QrvwinSurface {
-    unsigned char *top;
-    int32_t width, height, stride, bitCount;
-};
-// The 32-bit surface selected into `dc`; 0 when there is none.
-QRV_WINAPI_TEST int qrvwinDCSurface(void *dc, QrvwinSurface *out);
-// A bitmap (HBITMAP) over memory the caller keeps; DeleteObject does not free it.
-QRV_WINAPI_TEST void *qrvwinBitmapOver(unsigned char *top, int32_t width, int32_t height, int32_t stride);
+// pixel surfaces of 32-bit words 0xXXRRGGBB. Drawing functions write into the surface of
+// the DC's selected bitmap.
 QRV_WINAPI_TEST size_t qrvwinLiveDCs(void);
 QRV_WINAPI_TEST size_t qrvwinLiveBitmaps(void);
-QRV_WINAPI_TEST size_t qrvwinLivePalettes(void);
 // Bitmaps, palettes, brushes and pens made and not yet deleted, stock objects left out.
 QRV_WINAPI_TEST size_t qrvwinLiveGdiObjects(void);
 
@@ -70,8 +64,18 @@ QRV_WINAPI_TEST void qrvwinResetDisplaySettings(void);
 // The Nth GetDC from now fails (screen DCs count among qrvwinLiveDCs).
 QRV_WINAPI_TEST void qrvwinFailGetDC(unsigned nth);
 
-// LoadLibraryA answers "not found" for a library of this base name while hidden.
-QRV_WINAPI_TEST void qrvwinHideLibrary(const char *name, int hide);
+// Libraries and files (see platform/win32.h: the Linux root is drive Z:). Every
+// LoadLibraryA and LoadLibraryExA since the last reset, one entry a call: the name it was
+// asked for, as given, and its flags (0 for LoadLibraryA).
+QRV_WINAPI_TEST size_t qrvwinLibraryLoadCount(void);
+QRV_WINAPI_TEST const char *qrvwinLibraryLoadName(size_t index);
+QRV_WINAPI_TEST uint32_t qrvwinLibraryLoadFlags(size_t index);
+// The folder GetSystemDirectoryA answers, as a Linux path; null: the folder of the
+// stand-in's own library, where it starts.
+QRV_WINAPI_TEST void qrvwinSetSystemFolder(const char *folder);
+// A Linux path (relative ones from the current folder) as the stand-in's Windows path of
+// the same file, answered as GetSystemDirectoryA answers.
+QRV_WINAPI_TEST size_t qrvwinWindowsPath(const char *path, char *buffer, size_t size);
 
 // Brushes and pens made and not yet deleted (stock objects are not counted).
 QRV_WINAPI_TEST size_t qrvwinLiveDrawingObjects(void);
@@ -99,9 +103,10 @@ QRV_WINAPI_TEST unsigned long qrvwinCallCount(const char *call);
 QRV_WINAPI_TEST size_t qrvwinLiveThreads(void);
 QRV_WINAPI_TEST size_t qrvwinLiveThreadsStartedAt(const void *start);
 
-// References to modules taken by GetModuleHandleExA and not yet given back (FreeLibrary,
-// FreeLibraryAndExitThread).
-QRV_WINAPI_TEST size_t qrvwinModuleReferences(void);
+// References to the module that holds `address` given out by LoadLibraryA, LoadLibraryExA
+// and GetModuleHandleExA and not yet given back (FreeLibrary, FreeLibraryAndExitThread);
+// the host's own loads of plug-ins are not among them.
+QRV_WINAPI_TEST size_t qrvwinModuleReferencesTo(const void *address);
 
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);

@@ -16,6 +16,7 @@
 // the low byte of a Boolean counts. Everything else has no Windows counterpart: it reads
 // as false, 0 or nil, its assignments do nothing, and it calls nothing at all, not even
 // the host.
+#include "framework/empty.h"
 #include "framework/plugin.h"
 #include "platform/win32.h"
 
@@ -100,37 +101,28 @@ void setMenuHandle(HostObject window, int32_t menu)
         SetMenu(h, (HMENU)(uintptr_t)(uint32_t)menu);
 }
 
-// Members without a Windows counterpart.
-HostBool noFlag(HostObject) { return 0; }
-void ignoreFlag(HostObject, HostBool) {}
-void ignoreCall(HostObject) {}
-HostObject noFile(HostObject) { return 0; }
-void ignoreFile(HostObject, HostObject) {}
-void ignoreProxyIcon(HostObject, HostString, HostString) {}
-void ignoreResize(HostObject, int32_t, int32_t) {}
-
 MethodEntry windowMethods[] = {
-    QRV_METHOD(noFlag, "CollapsableQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "ModifiedQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "CollapsedQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "InWindowMenuQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasCloseBoxQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasHorizontalZoomButtonQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasVerticalZoomButtonQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasCollapseBoxQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "IsResizeableQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasNoShadowQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasToolbarButtonQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HasSideTitlebarQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "CanLiveResizeQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "IgnoreClicksQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HideOnSuspendQRV as Boolean"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "HideOnFullScreenQRV as Boolean"),
-    QRV_METHOD(ignoreCall, "RemoveWindowProxyIconQRV"),
-    QRV_METHOD_SET(noFile, ignoreFile, "WindowProxyIconFileQRV as folderitem"),
-    QRV_METHOD(ignoreProxyIcon, "SetWindowProxyIconQRV(type as string,creator as string)"),
-    QRV_METHOD(ignoreResize, "SmoothResizeQRV(width as integer,height as integer)"),
-    QRV_METHOD_SET(noFlag, ignoreFlag, "IsZoomedMacQRV as boolean"),
+    QRV_EMPTY_METHOD("CollapsableQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("ModifiedQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("CollapsedQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("InWindowMenuQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasCloseBoxQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasHorizontalZoomButtonQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasVerticalZoomButtonQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasCollapseBoxQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("IsResizeableQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasNoShadowQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasToolbarButtonQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HasSideTitlebarQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("CanLiveResizeQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("IgnoreClicksQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HideOnSuspendQRV as Boolean"),
+    QRV_EMPTY_METHOD_SET("HideOnFullScreenQRV as Boolean"),
+    QRV_EMPTY_METHOD("RemoveWindowProxyIconQRV"),
+    QRV_EMPTY_METHOD_SET("WindowProxyIconFileQRV as folderitem"),
+    QRV_EMPTY_METHOD("SetWindowProxyIconQRV(type as string,creator as string)"),
+    QRV_EMPTY_METHOD("SmoothResizeQRV(width as integer,height as integer)"),
+    QRV_EMPTY_METHOD_SET("IsZoomedMacQRV as boolean"),
     QRV_METHOD_SET(hasMaximizeBox, setMaximizeBox, "HasMaximizeBoxQRV as Boolean"),
     QRV_METHOD_SET(hasMinimizeBox, setMinimizeBox, "HasMinimizeBoxQRV as Boolean"),
     QRV_METHOD_SET(hasBorder, setBorder, "HasBorderQRV as Boolean"),
@@ -139,20 +131,14 @@ MethodEntry windowMethods[] = {
     QRV_METHOD_SET(menuHandle, setMenuHandle, "WinMenuHandleQRV as integer"),
 };
 
-ClassDefinition windowExtension = QRV_EXTENSION("window", windowMethods);
-
-int32_t menuBarHeight() { return 0; }
-void hideAllFloatingWindows() {}
-void showAllFloatingWindows() {}
-HostBool areFloatingWindowsVisible() { return 0; }
-void collapseAllWindows(HostBool) {}
+ClassDefinition windowExtension = {.name = "window", QRV_METHODS(windowMethods)};
 
 MethodEntry globals[] = {
-    QRV_METHOD(menuBarHeight, "MenuBarHeightQRV as integer"),
-    QRV_METHOD(hideAllFloatingWindows, "HideAllFloatingWindowsQRV"),
-    QRV_METHOD(showAllFloatingWindows, "ShowAllFloatingWindowsQRV"),
-    QRV_METHOD(areFloatingWindowsVisible, "AreFloatingWindowsVisibleQRV as boolean"),
-    QRV_METHOD(collapseAllWindows, "CollapseAllWindowsQRV(collapse as boolean)"),
+    QRV_EMPTY_METHOD("MenuBarHeightQRV as integer"),
+    QRV_EMPTY_METHOD("HideAllFloatingWindowsQRV"),
+    QRV_EMPTY_METHOD("ShowAllFloatingWindowsQRV"),
+    QRV_EMPTY_METHOD("AreFloatingWindowsVisibleQRV as boolean"),
+    QRV_EMPTY_METHOD("CollapseAllWindowsQRV(collapse as boolean)"),
 };
 
 }

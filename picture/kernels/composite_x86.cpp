@@ -9,9 +9,6 @@
 
 namespace {
 
-inline __m128i load(const void *p) { return _mm_loadu_si128((const __m128i *)p); }
-inline void store(void *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
-
 // ---- CombinePicturesQRV --------------------------------------------------------------------
 
 // STREAM (here and below): the row stored past the caches, from its first pixel on a
@@ -28,8 +25,8 @@ void combineRow(const uint32_t *red, const uint32_t *green, const uint32_t *blue
     if (STREAM)
         plain(pixelsBefore(to, 16, width));
     for (; x + 4 <= width; x += 4) {
-        __m128i v = _mm_or_si128(_mm_and_si128(load(red + x), r), _mm_and_si128(load(green + x), g));
-        storePixels<STREAM>(to + x, _mm_or_si128(v, _mm_and_si128(load(blue + x), b)));
+        __m128i v = _mm_or_si128(_mm_and_si128(loadBytes(red + x), r), _mm_and_si128(loadBytes(green + x), g));
+        storePixels<STREAM>(to + x, _mm_or_si128(v, _mm_and_si128(loadBytes(blue + x), b)));
     }
     plain(width);
 }
@@ -63,13 +60,13 @@ void maskRow(const uint32_t *source, const uint32_t *dest, const uint32_t *mask,
         maskRowTail(source, dest, mask, to, x);
     }
     for (; x + 4 <= width; x += 4) {
-        __m128i m = load(mask + x);
+        __m128i m = loadBytes(mask + x);
         __m128i sum = _mm_add_epi32(_mm_and_si128(m, byte), _mm_and_si128(_mm_srli_epi32(m, 8), byte));
         sum = _mm_add_epi32(sum, _mm_and_si128(_mm_srli_epi32(m, 16), byte));
         __m128i w = _mm_srli_epi32(_mm_mulhi_epu16(sum, third), 1);  // in the low half of each lane
         w = _mm_or_si128(w, _mm_slli_epi32(w, 16));
         __m128i w01 = _mm_unpacklo_epi32(w, w), w23 = _mm_unpackhi_epi32(w, w);
-        __m128i s = load(source + x), d = load(dest + x);
+        __m128i s = loadBytes(source + x), d = loadBytes(dest + x);
         __m128i t01 = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), _mm_sub_epi16(full, w01)),
                                     _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), w01));
         __m128i t23 = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), _mm_sub_epi16(full, w23)),
@@ -106,7 +103,7 @@ void blendPixelsSse2(const unsigned char *s, const unsigned char *d, unsigned ch
 {
     const __m128i zero = _mm_setzero_si128(), colour = _mm_set1_epi32(0x00FFFFFF);
     for (int32_t x = 0; x < count; x += 4, s += 16, d += 16, t += 16) {
-        __m128i a = _mm_loadu_si128((const __m128i *)s), b = _mm_loadu_si128((const __m128i *)d);
+        __m128i a = loadBytes(s), b = loadBytes(d);
         __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);  // s0 d0 s1 d1 ... bytes
         __m128i q0 = blended<NON_NEGATIVE>(_mm_unpacklo_epi8(low, zero), weights);   // pixel 0's four channels
         __m128i q1 = blended<NON_NEGATIVE>(_mm_unpackhi_epi8(low, zero), weights);   // pixel 1
@@ -236,7 +233,7 @@ void tintRowSse2(const unsigned char *s, unsigned char *t, int32_t width, const 
         tintRowPlain(s, t, x, grey, tint);
     }
     for (; x + 4 <= width; x += 4) {
-        __m128i p = load(s + 4 * x);
+        __m128i p = loadBytes(s + 4 * x);
         __m128i b = _mm_and_si128(p, byte), g = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
         __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
         __m128d u01 = greyPair(lowPair(r), lowPair(g), lowPair(b), w);

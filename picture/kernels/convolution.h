@@ -52,6 +52,7 @@ struct ConvolutionJob {
 void convolveRowsPlain(const ConvolutionJob &job, Band rows, unsigned char *ring);
 void convolveRowsSse2(const ConvolutionJob &job, Band rows, unsigned char *ring);
 void convolveRowsAvx2(const ConvolutionJob &job, Band rows, unsigned char *ring);
+// Both passes, written once (convolution.cpp), with the line rule of one form.
 void convolveRowsWith(const ConvolutionJob &job, Band rows, unsigned char *ring, ConvolutionLine line);
 
 #endif

@@ -40,7 +40,7 @@ int32_t convolveWhole(const unsigned char *const *taps, unsigned char *out, int3
 }
 
 typedef int32_t (*WholeRow)(const unsigned char *const *, unsigned char *, int32_t, const ConvolutionRule &);
-const WholeRow kWholeRows[CONVOLUTION_TAPS + 1] = {
+const WholeRow WHOLE_ROWS[CONVOLUTION_TAPS + 1] = {
     0, 0, convolveWhole<2>, convolveWhole<3>, convolveWhole<4>, convolveWhole<5>, convolveWhole<6>,
     convolveWhole<7>, convolveWhole<8>, convolveWhole<9>, convolveWhole<10>, convolveWhole<11>,
     convolveWhole<12>, convolveWhole<13>, convolveWhole<14>, convolveWhole<15>, convolveWhole<16>,
@@ -100,7 +100,7 @@ __attribute__((target("avx2"))) int32_t convolveWholeAvx2(const unsigned char *c
     return x;
 }
 
-const WholeRow kWholeRowsAvx2[CONVOLUTION_TAPS + 1] = {
+const WholeRow WHOLE_ROWS_AVX2[CONVOLUTION_TAPS + 1] = {
     0, 0, convolveWholeAvx2<2>, convolveWholeAvx2<3>, convolveWholeAvx2<4>, convolveWholeAvx2<5>,
     convolveWholeAvx2<6>, convolveWholeAvx2<7>, convolveWholeAvx2<8>, convolveWholeAvx2<9>,
     convolveWholeAvx2<10>, convolveWholeAvx2<11>, convolveWholeAvx2<12>, convolveWholeAvx2<13>,
@@ -127,12 +127,12 @@ void convolveRowWith(const WholeRow *rows, const unsigned char *const *taps, uns
 
 void convolveLineSse2(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
 {
-    convolveRowWith(kWholeRows, taps, out, count, c);
+    convolveRowWith(WHOLE_ROWS, taps, out, count, c);
 }
 
 void convolveLineAvx2(const unsigned char *const *taps, unsigned char *out, int32_t count, const ConvolutionRule &c)
 {
-    convolveRowWith(kWholeRowsAvx2, taps, out, count, c);
+    convolveRowWith(WHOLE_ROWS_AVX2, taps, out, count, c);
 }
 
 void convolveRowsSse2(const ConvolutionJob &job, Band rows, unsigned char *ring)

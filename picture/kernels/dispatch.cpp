@@ -7,31 +7,59 @@
 
 namespace {
 
-const Kernels PLAIN = {
+// Each level is the level below it with the forms it adds, in the manner of pixman's chain
+// of implementations: what a level brings stands in one place.
+
+constexpr Kernels PLAIN = {
     turnRowsPlain, shearRowsPlain, shearColumnsPlain, averageBlocksPlain, interpolateRowsPlain, mapChannelsPlain,
     invertRowsPlain, combineRowsPlain, blendRowsPlain, maskBlendRowsPlain, tintRowsPlain, sepiaRowsPlain,
     kernelFilterRowsPlain, convolveRowsPlain, lutRowsPlain, exportRowsPlain, importRowsPlain,
 };
 
-const Kernels SSE2 = {
-    turnRowsSse2, shearRowsSse2, shearColumnsSse2, averageBlocksSse2, interpolateRowsSse2, mapChannelsSse2,
-    invertRowsSse2, combineRowsSse2, blendRowsSse2, maskBlendRowsSse2, tintRowsSse2, sepiaRowsSse2,
-    kernelFilterRowsSse2, convolveRowsSse2, lutRowsSse2, exportRowsSse2, importRowsSse2,
-};
+// SSE2, the baseline of every build, has a form of every kernel.
+constexpr Kernels withSse2(Kernels k)
+{
+    k.turnRows = turnRowsSse2;
+    k.shearRows = shearRowsSse2;
+    k.shearColumns = shearColumnsSse2;
+    k.averageBlocks = averageBlocksSse2;
+    k.interpolateRows = interpolateRowsSse2;
+    k.mapChannels = mapChannelsSse2;
+    k.invertRows = invertRowsSse2;
+    k.combineRows = combineRowsSse2;
+    k.blendRows = blendRowsSse2;
+    k.maskBlendRows = maskBlendRowsSse2;
+    k.tintRows = tintRowsSse2;
+    k.sepiaRows = sepiaRowsSse2;
+    k.kernelFilterRows = kernelFilterRowsSse2;
+    k.convolveRows = convolveRowsSse2;
+    k.lutRows = lutRowsSse2;
+    k.exportRows = exportRowsSse2;
+    k.importRows = importRowsSse2;
+    return k;
+}
 
 // SSSE3 adds the RGB byte shuffles.
-const Kernels SSSE3 = {
-    turnRowsSse2, shearRowsSse2, shearColumnsSse2, averageBlocksSse2, interpolateRowsSse2, mapChannelsSse2,
-    invertRowsSse2, combineRowsSse2, blendRowsSse2, maskBlendRowsSse2, tintRowsSse2, sepiaRowsSse2,
-    kernelFilterRowsSse2, convolveRowsSse2, lutRowsSse2, exportRowsSsse3, importRowsSsse3,
-};
+constexpr Kernels withSsse3(Kernels k)
+{
+    k.exportRows = exportRowsSsse3;
+    k.importRows = importRowsSsse3;
+    return k;
+}
 
 // AVX2 adds the wide blend, tint, convolution and lookup-table forms.
-const Kernels AVX2 = {
-    turnRowsSse2, shearRowsSse2, shearColumnsSse2, averageBlocksSse2, interpolateRowsSse2, mapChannelsSse2,
-    invertRowsSse2, combineRowsSse2, blendRowsAvx2, maskBlendRowsSse2, tintRowsAvx2, sepiaRowsSse2,
-    kernelFilterRowsSse2, convolveRowsAvx2, lutRowsAvx2, exportRowsSsse3, importRowsSsse3,
-};
+constexpr Kernels withAvx2(Kernels k)
+{
+    k.blendRows = blendRowsAvx2;
+    k.tintRows = tintRowsAvx2;
+    k.convolveRows = convolveRowsAvx2;
+    k.lutRows = lutRowsAvx2;
+    return k;
+}
+
+constexpr Kernels SSE2 = withSse2(PLAIN);
+constexpr Kernels SSSE3 = withSsse3(SSE2);
+constexpr Kernels AVX2 = withAvx2(SSSE3);
 
 const Kernels *const TABLES[CPU_LEVEL_COUNT] = {&PLAIN, &SSE2, &SSSE3, &AVX2};
 const char *const NAMES[CPU_LEVEL_COUNT] = {"plain", "sse2", "ssse3", "avx2"};

@@ -43,7 +43,7 @@ void importRowsPlain(const ImportJob &job, Band rows);
 void importRowsSse2(const ImportJob &job, Band rows);
 void importRowsSsse3(const ImportJob &job, Band rows);
 
-// The rows of either direction, written once, with one form's row routines.
+// The rows of either direction, written once (export.cpp), with one form's row routines.
 typedef void (*PackRow)(const uint32_t *from, unsigned char *to, int32_t width);
 typedef void (*UnpackRow)(const unsigned char *from, uint32_t *to, int32_t width);
 struct ExportRows {

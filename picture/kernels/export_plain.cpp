@@ -43,27 +43,6 @@ void packChannelPlain(const uint32_t *from, unsigned char *to, int32_t width, in
         to[(ptrdiff_t)x * step] = (unsigned char)(from[x] >> shift);
 }
 
-void exportRowsWith(const ExportJob &job, Band rows, const ExportRows &forms)
-{
-    for (int32_t y = rows.first; y < rows.end; ++y) {
-        const uint32_t *from = pixelRow(job.source, y);
-        unsigned char *to = job.to + (ptrdiff_t)y * job.rowStep;
-        int32_t width = job.source.width;
-        switch (job.layout) {
-        case EXPORT_RGB: forms.rgb(from, to, width); break;
-        case EXPORT_ARGB_LITTLE: forms.argb(from, to, width, true, job.alpha); break;
-        case EXPORT_ARGB_BIG: forms.argb(from, to, width, false, job.alpha); break;
-        case EXPORT_CHANNEL: forms.channel(from, to, width, job.step, job.shift); break;
-        }
-    }
-}
-
-void importRowsWith(const ImportJob &job, Band rows, UnpackRow unpack)
-{
-    for (int32_t y = rows.first; y < rows.end; ++y)
-        unpack(job.from + (size_t)y * job.rowStep, pixelRow(job.target, y), job.target.width);
-}
-
 void exportRowsPlain(const ExportJob &job, Band rows)
 {
     const ExportRows plain = {packRGBPlain, packARGBPlain, packChannelPlain};

@@ -1,5 +1,6 @@
 // Exported pixel layouts, fast (see export.h).
 #include "picture/kernels/export.h"
+#include "picture/kernels/sse2.h"
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -51,13 +52,13 @@ __attribute__((target("ssse3"))) void packRGBSsse3(const uint32_t *from, unsigne
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     int32_t x = 0;
     for (; x + 16 <= width; x += 16, to += 48) {
-        __m128i a = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x)), order);
-        __m128i b = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x + 4)), order);
-        __m128i c = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x + 8)), order);
-        __m128i d = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(from + x + 12)), order);
-        _mm_storeu_si128((__m128i *)to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
-        _mm_storeu_si128((__m128i *)(to + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-        _mm_storeu_si128((__m128i *)(to + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+        __m128i a = _mm_shuffle_epi8(loadBytes(from + x), order);
+        __m128i b = _mm_shuffle_epi8(loadBytes(from + x + 4), order);
+        __m128i c = _mm_shuffle_epi8(loadBytes(from + x + 8), order);
+        __m128i d = _mm_shuffle_epi8(loadBytes(from + x + 12), order);
+        storeBytes(to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        storeBytes(to + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        storeBytes(to + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
     }
     packRGBWords(from + x, to, width - x);
 }
@@ -69,12 +70,12 @@ __attribute__((target("ssse3"))) void unpackRGBSsse3(const unsigned char *from, 
     const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     int32_t x = 0;
     for (; x + 16 <= width; x += 16, from += 48) {
-        __m128i p = _mm_loadu_si128((const __m128i *)from), q = _mm_loadu_si128((const __m128i *)(from + 16));
-        __m128i r = _mm_loadu_si128((const __m128i *)(from + 32));
-        _mm_storeu_si128((__m128i *)(to + x), _mm_shuffle_epi8(p, order));
-        _mm_storeu_si128((__m128i *)(to + x + 4), _mm_shuffle_epi8(_mm_alignr_epi8(q, p, 12), order));
-        _mm_storeu_si128((__m128i *)(to + x + 8), _mm_shuffle_epi8(_mm_alignr_epi8(r, q, 8), order));
-        _mm_storeu_si128((__m128i *)(to + x + 12), _mm_shuffle_epi8(_mm_srli_si128(r, 4), order));
+        __m128i p = loadBytes(from), q = loadBytes(from + 16);
+        __m128i r = loadBytes(from + 32);
+        storeBytes(to + x, _mm_shuffle_epi8(p, order));
+        storeBytes(to + x + 4, _mm_shuffle_epi8(_mm_alignr_epi8(q, p, 12), order));
+        storeBytes(to + x + 8, _mm_shuffle_epi8(_mm_alignr_epi8(r, q, 8), order));
+        storeBytes(to + x + 12, _mm_shuffle_epi8(_mm_srli_si128(r, 4), order));
     }
     unpackRGBWords(from, to + x, width - x);
 }
@@ -89,14 +90,14 @@ void packARGB(const uint32_t *from, unsigned char *to, int32_t width, bool littl
     const __m128i kept = _mm_set1_epi32((int)keep);
     int32_t x = 0;
     for (; x + 4 <= width; x += 4, to += 4 * 4) {
-        __m128i w = _mm_or_si128(_mm_and_si128(_mm_loadu_si128((const __m128i *)(from + x)), colour), alphaWord);
+        __m128i w = _mm_or_si128(_mm_and_si128(loadBytes(from + x), colour), alphaWord);
         if (!little) {  // bytes swapped within each half, then the halves
             w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
             w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
         }
         if (keep)
-            w = _mm_or_si128(w, _mm_and_si128(_mm_loadu_si128((const __m128i *)to), kept));
-        _mm_storeu_si128((__m128i *)to, w);
+            w = _mm_or_si128(w, _mm_and_si128(loadBytes(to), kept));
+        storeBytes(to, w);
     }
     packARGBPlain(from + x, to, width - x, little, alpha);
 }
@@ -108,11 +109,11 @@ void packChannel(const uint32_t *from, unsigned char *to, int32_t width, int32_t
         const __m128i mask = _mm_set1_epi32(0xFF);
         const __m128i count = _mm_cvtsi32_si128(shift);
         for (; x + 16 <= width; x += 16, to += 16) {
-            __m128i a = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128((const __m128i *)(from + x)), count), mask);
-            __m128i b = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128((const __m128i *)(from + x + 4)), count), mask);
-            __m128i c = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128((const __m128i *)(from + x + 8)), count), mask);
-            __m128i d = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128((const __m128i *)(from + x + 12)), count), mask);
-            _mm_storeu_si128((__m128i *)to, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+            __m128i a = _mm_and_si128(_mm_srl_epi32(loadBytes(from + x), count), mask);
+            __m128i b = _mm_and_si128(_mm_srl_epi32(loadBytes(from + x + 4), count), mask);
+            __m128i c = _mm_and_si128(_mm_srl_epi32(loadBytes(from + x + 8), count), mask);
+            __m128i d = _mm_and_si128(_mm_srl_epi32(loadBytes(from + x + 12), count), mask);
+            storeBytes(to, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
         }
     }
     packChannelPlain(from + x, to, width - x, step, shift);

@@ -56,7 +56,7 @@ void lutRowsPlain(const LutJob &job, Band rows);
 void lutRowsSse2(const LutJob &job, Band rows);
 void lutRowsAvx2(const LutJob &job, Band rows);
 
-// The region's rows, written once, with the row rule of one form.
+// The region's rows, written once (lut3d.cpp), with the row rule of one form.
 typedef void (*LutRow)(const LutGrid *grid, const unsigned char *from, unsigned char *to, int32_t width);
 void lutRowsWith(const LutJob &job, Band rows, LutRow row);
 

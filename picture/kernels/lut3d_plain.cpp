@@ -136,13 +136,4 @@ void lutRowPlain(const LutGrid *grid, const unsigned char *s, unsigned char *d, 
 
 }
 
-void lutRowsWith(const LutJob &job, Band rows, LutRow row)
-{
-    const Region &r = job.region;
-    Band band = bandWithin(rows, r.y0, r.y1);
-    for (int32_t y = band.first; y < band.end; ++y)
-        row(job.grid, pixelRowBytes(job.source, y) + (ptrdiff_t)r.x0 * 4, pixelRowBytes(job.target, y) + (ptrdiff_t)r.x0 * 4,
-            r.x1 - r.x0);
-}
-
 void lutRowsPlain(const LutJob &job, Band rows) { lutRowsWith(job, rows, lutRowPlain); }

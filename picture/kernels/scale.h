@@ -23,6 +23,7 @@ struct ScaleJob {
 // two-column blocks that tile the rows give two target pixels a step.
 void averageBlocksPlain(const ScaleJob &job, Band rows, uint16_t *sums);
 void averageBlocksSse2(const ScaleJob &job, Band rows, uint16_t *sums);
+// SIZE_MAX when the count would not fit a block (see platform/sizes.h).
 size_t blockSumsCount(const ScaleJob &job);
 
 // What the fast form works from, made once per scale: per target column the first source

@@ -1,6 +1,8 @@
 // ScaleQRV's pixel loops, SSE2 (see scale.h).
-#include "picture/kernels/scale.h"
 #include "picture/kernels/numeric.h"
+#include "picture/kernels/scale.h"
+#include "picture/kernels/sse2.h"
+#include "platform/sizes.h"
 
 #include <emmintrin.h>
 #include <stdlib.h>
@@ -19,12 +21,12 @@ void sumRows(const unsigned char *const *rows, int32_t count, int32_t width, uin
     for (; x + 4 <= width; x += 4) {
         __m128i lo = zero, hi = zero;
         for (int32_t r = 0; r < count; ++r) {
-            __m128i v = _mm_loadu_si128((const __m128i *)(rows[r] + (size_t)x * 4));
+            __m128i v = loadBytes(rows[r] + (size_t)x * 4);
             lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
             hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
         }
-        _mm_storeu_si128((__m128i *)(sums + (size_t)x * 4), lo);
-        _mm_storeu_si128((__m128i *)(sums + (size_t)x * 4 + 8), hi);
+        storeBytes(sums + (size_t)x * 4, lo);
+        storeBytes(sums + (size_t)x * 4 + 8, hi);
     }
     for (; x < width; ++x) {
         for (int c = 0; c < 4; ++c) {
@@ -55,9 +57,9 @@ bool makeBlockPlan(BlockPlan *plan, const ScaleJob &job)
     if (g.bw < 1 || g.bh < 1 || area > LARGEST_SMALL_BLOCK)
         return false;
     plan->shift = powerOfTwo((int32_t)area);
-    plan->first = (int32_t *)malloc((size_t)W * sizeof(int32_t));
-    plan->count = (int32_t *)malloc((size_t)W * sizeof(int32_t));
-    plan->quotient = plan->shift < 0 ? (uint8_t *)malloc((size_t)area * 255 + 1) : 0;
+    plan->first = (int32_t *)allocateBytes(sizeProduct((size_t)W, sizeof(int32_t)));
+    plan->count = (int32_t *)allocateBytes(sizeProduct((size_t)W, sizeof(int32_t)));
+    plan->quotient = plan->shift < 0 ? (uint8_t *)malloc((size_t)area * 255 + 1) : 0;  // area <= 257
     if (!plan->first || !plan->count || (plan->shift < 0 && !plan->quotient)) {
         freeBlockPlan(plan);
         return false;
@@ -85,7 +87,7 @@ void freeBlockPlan(BlockPlan *plan)
     plan->quotient = 0;
 }
 
-size_t blockSumsCount(const ScaleJob &job) { return ((size_t)job.source.width + 1) * 4; }
+size_t blockSumsCount(const ScaleJob &job) { return sizeProduct(sizeSum((size_t)job.source.width, 1), 4); }
 
 void averageBlocksSse2(const ScaleJob &job, Band band, uint16_t *sums)
 {
@@ -113,8 +115,8 @@ void averageBlocksSse2(const ScaleJob &job, Band band, uint16_t *sums)
         if (plan->pairs) {  // two target pixels from four columns at once
             const __m128i rgb2 = _mm_set_epi32(0, 0, 0x00FFFFFF, 0x00FFFFFF);
             for (; X + 2 <= W; X += 2) {
-                __m128i a = _mm_loadu_si128((const __m128i *)(sums + (size_t)X * 8));
-                __m128i b = _mm_loadu_si128((const __m128i *)(sums + (size_t)X * 8 + 8));
+                __m128i a = loadBytes(sums + (size_t)X * 8);
+                __m128i b = loadBytes(sums + (size_t)X * 8 + 8);
                 __m128i q = _mm_srl_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), bits);
                 _mm_storel_epi64((__m128i *)(out + X), _mm_and_si128(_mm_packus_epi16(q, q), rgb2));
             }
@@ -129,7 +131,7 @@ void averageBlocksSse2(const ScaleJob &job, Band band, uint16_t *sums)
                 out[X] = (uint32_t)_mm_cvtsi128_si32(_mm_and_si128(_mm_packus_epi16(q, q), rgb));
             } else {
                 uint16_t lanes[8];
-                _mm_storeu_si128((__m128i *)lanes, sum);
+                storeBytes(lanes, sum);
                 out[X] = quotient[lanes[0]] | (uint32_t)quotient[lanes[1]] << 8 | (uint32_t)quotient[lanes[2]] << 16;
             }
         }
@@ -166,8 +168,8 @@ void interpolateRow(const InterpolationJob &job, int32_t Y, float *line)
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 4 <= s.width; x += 4) {
-        __m128i a = _mm_loadu_si128((const __m128i *)(upper + (size_t)x * 4));
-        __m128i b = _mm_loadu_si128((const __m128i *)(lower + (size_t)x * 4));
+        __m128i a = loadBytes(upper + (size_t)x * 4);
+        __m128i b = loadBytes(lower + (size_t)x * 4);
         __m128i a16[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
         __m128i b16[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
         float *entry = line + (size_t)x * 4;

@@ -6,8 +6,6 @@
 
 namespace {
 
-inline __m128i load(const unsigned char *p) { return _mm_loadu_si128((const __m128i *)p); }
-
 // Four pixels of signed 32-bit channel values each, blue, green, red, fourth, saturated
 // to bytes.
 inline __m128i packPixels(__m128i p0, __m128i p1, __m128i p2, __m128i p3)
@@ -61,7 +59,7 @@ int32_t sepiaNear(const unsigned char *from, unsigned char *to, int32_t width, c
     const __m128i blue = _mm_set1_epi16((short)offset[2]), zero = _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
-        __m128i grey = _mm_packs_epi32(sepiaGrey<WIDE>(load(from + 4 * x), w), sepiaGrey<WIDE>(load(from + 4 * x + 16), w));
+        __m128i grey = _mm_packs_epi32(sepiaGrey<WIDE>(loadBytes(from + 4 * x), w), sepiaGrey<WIDE>(loadBytes(from + 4 * x + 16), w));
         __m128i blueRed = _mm_packus_epi16(_mm_adds_epi16(grey, blue), _mm_adds_epi16(grey, red));
         __m128i green0 = _mm_packus_epi16(_mm_adds_epi16(grey, green), zero);
         __m128i bg = _mm_unpacklo_epi8(blueRed, green0), r0 = _mm_unpackhi_epi8(blueRed, green0);
@@ -79,7 +77,7 @@ int32_t sepiaFar(const unsigned char *from, unsigned char *to, int32_t width, co
     const __m128i offsets = _mm_setr_epi32(offset[2], offset[1], offset[0], -(1 << 28));
     int32_t x = 0;
     for (; x + 4 <= width; x += 4) {
-        __m128i grey = sepiaGrey<WIDE>(load(from + 4 * x), w);
+        __m128i grey = sepiaGrey<WIDE>(loadBytes(from + 4 * x), w);
         __m128i c0 = _mm_add_epi32(_mm_shuffle_epi32(grey, _MM_SHUFFLE(0, 0, 0, 0)), offsets);
         __m128i c1 = _mm_add_epi32(_mm_shuffle_epi32(grey, _MM_SHUFFLE(1, 1, 1, 1)), offsets);
         __m128i c2 = _mm_add_epi32(_mm_shuffle_epi32(grey, _MM_SHUFFLE(2, 2, 2, 2)), offsets);

@@ -49,8 +49,8 @@ void shearColumnsSse2(const ShearColumnsJob &job, Band columns);
 void shearLinePlain(const uint32_t *from, intptr_t fromStep, int32_t n, uint32_t *to, intptr_t toStep, int32_t m,
                     int32_t k, double f, uint32_t background);
 
-// The shifts of pass 1 and 3 row by row, written once, with the row shear of one form
-// (shearLinePlain with both steps 1, or its fast twin).
+// The shifts of pass 1 and 3 row by row, written once (shear.cpp), with the row shear of
+// one form (shearLinePlain with both steps 1, or its fast twin).
 typedef void (*ShearRow)(const uint32_t *from, int32_t n, uint32_t *to, int32_t m, int32_t k, double f,
                          uint32_t background);
 void shearRowsWith(const ShearRowsJob &job, Band rows, ShearRow shear);

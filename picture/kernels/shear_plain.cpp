@@ -43,24 +43,6 @@ void shearLinePlain(const uint32_t *from, intptr_t fromStep, int32_t n, uint32_t
     }
 }
 
-void shearRowsWith(const ShearRowsJob &job, Band rows, ShearRow shear)
-{
-    double v = job.start;
-    for (int32_t y = 0; job.running && y < rows.first; ++y)
-        v = v + job.step;
-    for (int32_t y = rows.first; y < rows.end; ++y) {
-        if (!job.running)
-            v = (y + 0.5) * job.step;
-        int32_t k;
-        double f;
-        splitShift(v, &k, &f);
-        shear(pixelRow(job.source, y), job.source.width, pixelRow(job.target, y), job.target.width, k, f,
-              job.background);
-        if (job.running)
-            v = v + job.step;
-    }
-}
-
 namespace {
 
 void shearRowPlain(const uint32_t *from, int32_t n, uint32_t *to, int32_t m, int32_t k, double f, uint32_t background)

@@ -4,6 +4,7 @@
 // green or blue result leave 0 ... 255 (the plain loop would then spill it into the next
 // byte), the line or band is sheared again by the plain loop.
 #include "picture/kernels/shear.h"
+#include "picture/kernels/sse2.h"
 
 #include <emmintrin.h>
 
@@ -77,7 +78,7 @@ void shearRow(const uint32_t *from, int32_t n, uint32_t *to, int32_t m, int32_t 
     int32_t count = end - first, i = 0;
     __m128i carry = parts(first == 0 ? bg : widen(from[first - 1]), fv), spill = zero;
     for (; i + 4 <= count; i += 4) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(source + i));
+        __m128i v = loadBytes(source + i);
         __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
         __m128i p[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
                         _mm_unpackhi_epi16(hi, zero)};
@@ -89,7 +90,7 @@ void shearRow(const uint32_t *from, int32_t n, uint32_t *to, int32_t m, int32_t 
             carry = part;
         }
         __m128i words = _mm_packus_epi16(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
-        _mm_storeu_si128((__m128i *)(place + i), _mm_and_si128(words, _mm_set1_epi32(0x00FFFFFF)));
+        storeBytes(place + i, noFourthByte(words));
     }
     for (; i < count; ++i) {
         __m128i p = widen(source[i]), part = parts(p, fv);

@@ -1,18 +1,19 @@
-// Small SSE2 steps that the fast forms share.
+// Small SSE2 steps that the fast forms share: every unaligned 16-byte load and store goes
+// through loadBytes and storeBytes.
 #ifndef QRV_PICTURE_KERNELS_SSE2_H
 #define QRV_PICTURE_KERNELS_SSE2_H
+
+#include "picture/kernels/view.h"
 
 #include <emmintrin.h>
 #include <stdint.h>
 
-// A target larger than this does not stay in the caches. The fast forms that write such a
-// target in order, whole lines of it at a time, store past the caches: no line is then read
-// from memory only to be overwritten.
-const double STREAMED_TARGET_BYTES = 8 << 20;
-
+// Whether a target does not stay in the caches. The fast forms that write such a target in
+// order, whole lines of it at a time, store past the caches: no line is then read from
+// memory only to be overwritten.
 static inline bool streamedTarget(int32_t width, int32_t height)
 {
-    return 4.0 * width * height > STREAMED_TARGET_BYTES;
+    return 4.0 * width * height > CACHED_PICTURE_BYTES;
 }
 
 // Four pixels stored into `p`; STREAM: past the caches, `p` on a 16-byte boundary.

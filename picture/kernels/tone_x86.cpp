@@ -84,7 +84,7 @@ void invertRow(const uint32_t *from, uint32_t *to, int32_t width)
     if (STREAM)
         plain(pixelsBefore(to, 16, width));
     for (; x + 4 <= width; x += 4)
-        storePixels<STREAM>(to + x, _mm_andnot_si128(_mm_loadu_si128((const __m128i *)(from + x)), channels));
+        storePixels<STREAM>(to + x, _mm_andnot_si128(loadBytes(from + x), channels));
     plain(width);
 }
 

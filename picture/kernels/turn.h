@@ -39,7 +39,7 @@ void gatherWordsSse2(const unsigned char *base, intptr_t stepX, intptr_t stepY, 
 void reverseWordsPlain(const uint32_t *from, uint32_t *to, int32_t width);
 void reverseWordsSse2(const uint32_t *from, uint32_t *to, int32_t width);
 
-// The mapping of every turn, written once, with the word copies of one form.
+// The mapping of every turn, written once (turn.cpp), with the word copies of one form.
 typedef void (*GatherWords)(const unsigned char *, intptr_t, intptr_t, unsigned char *, intptr_t, int32_t, int32_t);
 typedef void (*ReverseWords)(const uint32_t *, uint32_t *, int32_t);
 void turnRowsWith(const TurnJob &job, Band rows, GatherWords gather, ReverseWords reverse);

@@ -1,16 +1,12 @@
 // The exact turns and mirrors, SSE2 (see turn.h).
-#include "picture/kernels/turn.h"
-
 #include "picture/kernels/sse2.h"
+#include "picture/kernels/turn.h"
 
 #include <emmintrin.h>
 
 namespace {
 
 inline uint32_t *rowOf(unsigned char *top, intptr_t stride, int32_t y) { return (uint32_t *)(top - (intptr_t)y * stride); }
-
-inline __m128i load(const unsigned char *p) { return _mm_loadu_si128((const __m128i *)p); }
-inline void store(uint32_t *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
 
 // Rows a, b, c, d of a 4 x 4 block of words become its columns.
 inline void transpose4(__m128i &a, __m128i &b, __m128i &c, __m128i &d)
@@ -52,8 +48,8 @@ inline __attribute__((always_inline)) void readBlock(const unsigned char *q0, co
         for (int32_t j = 0; j < bh; j += 4, out += 4 * step) {
             // one line of one of the four next runs per step: each line once per 16 words
             _mm_prefetch((const char *)(pf + rows[(j >> 2) & 3] + 4 * (j & ~15)), _MM_HINT_T0);
-            __m128i a = load(q + 4 * j), b = load(q + rows[1] + 4 * j);
-            __m128i c = load(q + rows[2] + 4 * j), d = load(q + rows[3] + 4 * j);
+            __m128i a = loadBytes(q + 4 * j), b = loadBytes(q + rows[1] + 4 * j);
+            __m128i c = loadBytes(q + rows[2] + 4 * j), d = loadBytes(q + rows[3] + 4 * j);
             transpose4(a, b, c, d);  // a: word j of the four runs (target columns i..i+3), b: word j+1, ...
             _mm_store_si128((__m128i *)out, a);
             _mm_store_si128((__m128i *)(out + step), b);
@@ -76,7 +72,7 @@ inline __attribute__((always_inline)) void writeBlock(const BlockBuffer &buffer,
             if (STREAM)
                 _mm_stream_si128((__m128i *)(out + k), v);
             else
-                store(out + k, v);
+                storeBytes(out + k, v);
         }
     }
 }
@@ -91,8 +87,8 @@ void reverseWordsSse2(const uint32_t *from, uint32_t *to, int32_t width)
 {
     int32_t x = 0;
     for (; x + 4 <= width; x += 4) {
-        __m128i v = load((const unsigned char *)(from + width - 4 - x));
-        store(to + x, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+        __m128i v = loadBytes(from + width - 4 - x);
+        storeBytes(to + x, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
     }
     for (; x < width; ++x)
         to[x] = from[width - 1 - x];

@@ -18,6 +18,8 @@
 struct PixelView {
     unsigned char *top;    // the top row
     int32_t stride;        // bytes between rows: each row lies that far below the one above it
+                           // in memory, as in a bottom-up DIB (the Win32 stand-in's surfaces,
+                           // winapi/gdi.h, count the same way)
     int32_t width, height;
 };
 
@@ -56,5 +58,9 @@ static inline Band bandWithin(Band b, int32_t first, int32_t end)
 struct Region {
     int32_t x0, y0, x1, y1;
 };
+
+// A picture larger than this does not stay in the caches: its pixels come in from memory and
+// go back out to it (the runner's costs in picture/bands.h, the streamed stores in sse2.h).
+const double CACHED_PICTURE_BYTES = 8 << 20;
 
 #endif

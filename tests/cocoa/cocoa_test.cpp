@@ -78,7 +78,7 @@ TEST(CocoaRecords, CarryTheControlWordsAndFieldOffsets)
     EXPECT_EQ(c.defaultHeight, 200u);
     for (int slot = 0; slot < QRV_BEHAVIOUR_SLOTS; ++slot) {
         bool filled = slot == 2 || slot == 6 || slot == 9 || slot == 10 || slot == 19 || slot == 21;
-        EXPECT_EQ(c.behaviour->slot[slot] != nullptr, filled) << "slot " << slot;
+        EXPECT_EQ(qrvBehaviourSlot(*c.behaviour, slot) != nullptr, filled) << "slot " << slot;
     }
     for (uint32_t i = 0; i < c.propertyCount; ++i) {
         EXPECT_STREQ(c.properties[i].group, "View");

@@ -1,4 +1,5 @@
 // QRVDebug: messages reach the debugger output exactly, only while switched on.
+#include "host/debug_output.h"
 #include "tests/support.h"
 
 #if !defined(_WIN32)
@@ -93,5 +94,30 @@ TEST(Debug, FixedAnswersAndNoBreakWithoutADebugger)
 #else
     host.callGlobal("CallDebuggerQRV");  // returns: Wine has no debugger attached
 #endif
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// The host sees what the plug-in sends the debugger, as it is sent and in order, on every
+// build: through the stand-in on Linux (whose record keeps it too), through the exception
+// the call raises on Windows; while nothing watches, the call goes on as before.
+TEST(Debug, TheHostSeesEachMessageAsItIsSent)
+{
+    Host host;
+    host.load(test::plugin("QRVDebug"));
+    host.callGlobal(ENABLE, {Value::boolean(true)});
+    Ref one = host.newString("one"), two = host.newString("two\r\n");
+    std::vector<std::string> seen;
+    {
+        DebugOutputWatch watch([&](const std::string &text) { seen.push_back(text); });
+        host.callGlobal(MESSAGE, {Value::object(one)});
+        host.callGlobal(MESSAGE, {Value::nil()});
+        host.callGlobal(MESSAGE, {Value::object(two)});
+        EXPECT_THROW(DebugOutputWatch([](const std::string &) {}), HostError);  // one watch at a time
+    }
+    host.callGlobal(MESSAGE, {Value::object(one)});  // no longer watched
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "", "two\r\n"}));
+    host.callGlobal(ENABLE, {Value::boolean(false)});
+    one.reset();
+    two.reset();
     EXPECT_CLEAN_AUDIT(host);
 }

@@ -1,8 +1,11 @@
 #include "tests/fuzz/targets.h"
 
 #include "host/ownership.h"
+#include "host/png.h"
+#include "host/png_read.h"
 #include "host/pictures.h"
 #include "host/script.h"
+#include "platform/win32.h"
 #include "tests/support.h"
 
 #include <cmath>
@@ -285,6 +288,102 @@ std::string pictureMembers(Host &host, const uint8_t *data, size_t size)
     return audit(host);
 }
 
+// ---- packed DIBs
+
+// A packed DIB from the input: a header of a size Windows writes (or a few it does not),
+// its fields near the values that matter, then masks, table and rows taken from the
+// input, the block cut anywhere. The host keeps it as given; one picture member reads it.
+std::string packedDibs(Host &host, const uint8_t *data, size_t size)
+{
+    Bytes in(data, size);
+    {
+        static const uint32_t headerSizes[] = {12, 40, 108, 124, 52, 56, 16, 64};
+        static const uint16_t bitCounts[] = {1, 2, 4, 8, 16, 24, 32, 0, 3, 48};
+        static const uint32_t compressions[] = {BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS, 4, 5, 6};
+        const uint32_t headerSize = headerSizes[in.below(std::size(headerSizes))];
+        const int32_t width = 1 + int32_t(in.below(40)), height = (in.below(4) ? 1 : -1) * (1 + int32_t(in.below(40)));
+        std::vector<uint8_t> dib(std::max<uint32_t>(headerSize, 16));
+        std::memcpy(dib.data(), &headerSize, 4);
+        if (headerSize == 12) {
+            const uint16_t core[4] = {uint16_t(width), uint16_t(std::abs(height)), uint16_t(in.below(8) ? 1 : 2),
+                                      bitCounts[in.below(std::size(bitCounts))]};
+            std::memcpy(dib.data() + 4, core, sizeof core);
+        } else {
+            BITMAPINFOHEADER h{};
+            h.biSize = headerSize;
+            h.biWidth = in.below(16) ? width : -width;
+            h.biHeight = height;
+            h.biPlanes = uint16_t(in.below(8) ? 1 : 0);
+            h.biBitCount = bitCounts[in.below(std::size(bitCounts))];
+            h.biCompression = compressions[in.below(std::size(compressions))];
+            h.biSizeImage = in.below(2) ? in.below(4096) : in.word();
+            h.biClrUsed = in.below(2) ? 0 : in.below(3) ? in.below(300) : in.word();
+            std::memcpy(dib.data(), &h, std::min(sizeof h, dib.size()));
+        }
+        std::string rest = in.take(in.below(8192));
+        dib.insert(dib.end(), rest.begin(), rest.end());
+        if (in.below(2))
+            dib.resize(std::min<size_t>(dib.size(), 4 + in.below(uint32_t(dib.size()))));
+        Ref picture;
+        try {
+            picture = makeDibPicture(host, dib);
+        } catch (const HostError &) {
+            return "";  // a size the host keeps no picture of
+        }
+        Ref mask = makePicture(host, 3, 2, {0xC80000, 0x640000, 0, 0xFF0000, 1, 2});
+        switch (in.below(6)) {
+        case 0: host.callMethod(picture.get(), "Rotate180QRV as picture"); break;
+        case 1: host.callMethod(picture.get(), "CloneQRV as picture"); break;
+        case 2: host.callMethod(picture.get(), "BitmapQRV as picture"); break;
+        case 3: {
+            Result r = host.callMethod(picture.get(), "MakeHBITMAPQRV as integer");
+            deleteHandedOver(r.word());
+            break;
+        }
+        case 4: host.callMethod(picture.get(), "EmbededMaskQRV(swap as boolean) as picture", {Value::boolean(false)}); break;
+        default:
+            host.callSetter(picture.get(), "EmbededMaskQRV(swap as boolean) as picture", {Value::boolean(true)},
+                            Value::object(mask));
+        }
+    }
+    return audit(host);
+}
+
+// ---- PNG files
+
+// The host's PNG reader over the bytes: a file it reads gives a picture of the size its
+// header names, within the host's limits, and writes out and reads back to the same pixels;
+// a file it refuses says why.
+std::string pngFile(Host &host, const uint8_t *data, size_t size)
+{
+    PngPixels pixels;
+    std::string error;
+    std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
+    if (!readPng(in, pixels, error))
+        return error.empty() ? "a refused file gives no reason\n" : "";
+    if (pixels.width == 0 || pixels.height == 0 || pixels.width > kMaxPngSide || pixels.height > kMaxPngSide ||
+        uint64_t(pixels.width) * pixels.height > kMaxPngPixels)
+        return "a picture outside the host's limits was read\n";
+    if (pixels.words.size() != size_t(pixels.width) * pixels.height)
+        return "the pixels read do not fill the picture\n";
+    for (uint32_t w : pixels.words)
+        if (w >> 24)
+            return "a pixel read with a fourth byte\n";
+    {
+        Ref picture = makePicture(host, int32_t(pixels.width), int32_t(pixels.height), pixels.words);
+        std::string png;
+        if (!encodePng(host, picture.get(), png, error))
+            return "a picture read from a file does not write: " + error + "\n";
+        PngPixels again;
+        std::istringstream back(png);
+        if (!readPng(back, again, error))
+            return "a file the host wrote does not read back: " + error + "\n";
+        if (again.width != pixels.width || again.height != pixels.height || again.words != pixels.words)
+            return "the round trip changed pixels\n";
+    }
+    return audit(host);
+}
+
 }
 
 const Target TARGETS[] = {
@@ -292,6 +391,8 @@ const Target TARGETS[] = {
     {"declaration", "", declaration},
     {"script", "QRVCG QRVDebug", script},
     {"picture", "QRVPicture", pictureMembers},
+    {"dib", "QRVPicture", packedDibs},
+    {"png", "", pngFile},
 };
 const size_t TARGET_COUNT = std::size(TARGETS);
 
@@ -305,6 +406,9 @@ const Target *findTarget(const std::string &name)
 
 void loadPlugins(Host &host, const Target &target)
 {
+    // Results of up to 1,048,576 pixels (4 MiB) are made; a larger one answers nil, as a
+    // host short of memory does, so that no input spends seconds on a legal enlargement.
+    host.settings().maxNewPicturePixels = uint64_t(1) << 20;
     std::istringstream names(target.plugins);
     for (std::string name; names >> name;)
         host.load(test::plugin(name));

@@ -226,3 +226,30 @@ TEST(CallCommand, NilPictureWithOutputFails)
     EXPECT_EQ(fileBytes(out), "earlier");
     std::remove(out.c_str());
 }
+
+// A file name holding a NUL byte, which the command line of a shell cannot give but a
+// caller's argument list can, is refused, never cut short at the NUL.
+TEST(CallCommand, FileNamesHoldingANulAreRefused)
+{
+    const std::string picture = test::plugin("QRVPicture");
+    const std::string cut = test::tempPath("qrv_call_cut");
+    const std::string card = std::string(QRV_SOURCE_DIR) + "/samples/testcard.png";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{picture, "CloneQRV as picture", card, "-o", cut + std::string(1, '\0') + ".png"},
+          std::vector<std::string>{picture, "CloneQRV as picture", card + std::string(1, '\0') + "garbage"},
+          std::vector<std::string>{test::plugin("QRVTestFixture"), "FixtureEcho(s as string) as string", "@" + card + std::string(1, '\0')}}) {
+        std::ostringstream out;
+        std::string message;
+        try {
+            cli::callCommand(args, out);
+        } catch (const HostError &e) {
+            message = e.what();
+        } catch (const cli::UsageError &e) {
+            message = e.message;
+        }
+        EXPECT_NE(message.find("holds a NUL byte"), std::string::npos) << message;
+        EXPECT_NE(message.find("\\x00"), std::string::npos) << message;
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_TRUE(test::fileBytes(cut).empty());
+}

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -47,20 +49,23 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs qrvhost in the test's folder; `before` is shell text run first (in the same
-    // folder), such as a reader started in the background.
-    Outcome run(const std::vector<std::string> &args, const std::string &input = "", const std::string &before = "")
+    // folder), such as a reader started in the background; `output` is where standard
+    // output goes instead of a file that Outcome::out is read from (/dev/full, say).
+    Outcome run(const std::vector<std::string> &args, const std::string &input = "", const std::string &before = "",
+                const std::string &output = "")
     {
         std::string command = quoted(QRV_HOST_BINARY);
         for (const std::string &a : args)
             command += " " + quoted(a);
         fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         std::ofstream(in) << input;
-        command = "cd " + quoted(dir_.string()) + " || exit 99; " + before + command + " <" + quoted(in.string()) + " >" + quoted(out.string()) +
+        command = "cd " + quoted(dir_.string()) + " || exit 99; " + before + command + " <" + quoted(in.string()) + " >" +
+                  quoted(output.empty() ? out.string() : output) +
                   " 2>" + quoted(err.string()) + "; status=$?; wait; exit $status";
         Outcome o;
         int raw = std::system(command.c_str());
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = readFile(out);
+        o.out = output.empty() ? readFile(out) : "";
         o.err = readFile(err);
         return o;
     }
@@ -406,6 +411,304 @@ TEST_F(Cli, GalleryRendersEveryOperationAndLinksOnlyWhatItWrote)
     EXPECT_EQ(linked, written);
     // Every operation the plug-in registers has its card: the quarter turns at least.
     EXPECT_NE(page.find("Rotate90QRV as picture"), std::string::npos);
+}
+
+// Output that does not get out is a failed run, whatever wrote it: standard output checked to
+// its close, a file or device to its last write. One line names what could not be written,
+// and the exit status is 1.
+TEST_F(Cli, EveryWriteThatFailsExitsOneWithOneLine)
+{
+    const std::string picture = test::plugin("QRVPicture"), debug = test::plugin("QRVDebug");
+    const std::string load = "p = LoadPicture(\"" + sample() + "\")\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, output;  // output: where standard output goes
+        const char *message;
+    } cases[] = {
+        {{"vocabulary", debug}, "", "/dev/full", "cannot write standard output: No space left on device"},
+        {{"vocabulary", debug, "--json"}, "", "/dev/full", "cannot write standard output: No space left on device"},
+        {{"help"}, "", "/dev/full", "cannot write standard output: No space left on device"},
+        {{"run", "-", "--plugin", debug}, "Print 1\n", "/dev/full", "cannot write standard output: No space left on device"},
+        {{"run", "-", "--plugin", debug}, "For i = 1 To 100000000\nPrint i\nNext\n", "/dev/full",
+         "cannot write standard output: No space left on device"},
+        {{"call", picture, "CountColorQRV(col as color) as integer", sample(), "&hFFFFFF"}, "", "/dev/full",
+         "cannot write standard output: No space left on device"},
+        {{"call", picture, "CloneQRV as picture", sample(), "-o", "/dev/full"}, "", "", "cannot write /dev/full: No space left on device"},
+        {{"run", "-", "--plugin", picture}, load + "SavePicture p, \"/dev/full\"\nPrint \"never\"\n", "",
+         "-: line 2: cannot write /dev/full: No space left on device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.input);
+        Outcome o = run(c.args, c.input, "", c.output);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, std::string("qrvhost: ") + c.message + "\n");
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+// What the plug-ins send the debugger shows on standard error, one line each, in order,
+// with what cannot be seen written out; --quiet-debug leaves it out.
+TEST_F(Cli, DebuggerMessagesShowOnStandardErrorInOrder)
+{
+    const std::string script = "DebugMessageQRV(\"before\")\nDebugMessageEnableQRV(True)\nDebugMessageQRV(\"one\")\n"
+                               "Print \"printed\"\nDebugMessageQRV(\"a\tb\")\nDebugMessageQRV(\"\")\n";
+    Outcome shown = run({"run", "-", "--plugin", test::plugin("QRVDebug")}, script);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "printed\n");
+    EXPECT_EQ(shown.err, "debug: one\ndebug: a\\x09b\ndebug: \n");
+    Outcome quiet = run({"run", "-", "--plugin", test::plugin("QRVDebug"), "--quiet-debug"}, script);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "printed\n");
+    EXPECT_EQ(quiet.err, "");
+}
+
+// A file name that holds a NUL byte is refused in one line that shows it, and nothing is
+// written or read under the part before it.
+TEST_F(Cli, FileNamesHoldingANulAreRefused)
+{
+    write("tc.png", readFile(sample()));
+    const std::string load = "p = LoadPicture(\"tc.png\")\n";
+    for (const std::string &script : {load + "SavePicture p, \"out" + std::string(1, '\0') + ".png\"\n",
+                                      "p = LoadPicture(\"tc.png" + std::string(1, '\0') + "garbage\")\nPrint p\n"}) {
+        Outcome o = run({"run", "-", "--plugin", test::plugin("QRVPicture")}, script);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find("\\x00"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("holds a NUL byte"), std::string::npos) << o.err;
+        EXPECT_EQ(lines(o.err), 1) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+// Standard input is held to the same 256 MiB as a script file.
+TEST_F(Cli, StandardInputIsHeldTo256MiB)
+{
+    Outcome o = run({"run", "-", "--plugin", test::plugin("QRVDebug")}, "", "truncate -s 300M stdin; ");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qrvhost: the script on standard input is too large: more than 268435456 bytes\n");
+}
+
+// Messages show what cannot be seen: a byte-order mark as U+FEFF, a line end or another
+// control character in a name as \x0A, so that every message stays one line.
+TEST_F(Cli, MessagesShowWhatCannotBeSeen)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        const char *shows;
+    } cases[] = {
+        {{"run", "-", "--plugin", test::plugin("QRVDebug")}, "Print 1 \xEF\xBB\xBF\n", "unexpected character 'U+FEFF'"},
+        {{"run", "new\nline.qrv", "--plugin", test::plugin("QRVDebug")}, "", "cannot read script new\\x0Aline.qrv"},
+        {{"call", test::plugin("QRVPicture"), "CloneQRV as picture", sample(), "-o", "no\nfolder/x.png"}, "",
+         "cannot write no\\x0Afolder/x.png"},
+        {{"call", test::plugin("QRVPicture"), "Clone\x1bQRV as picture", sample()}, "", "registers no method 'Clone\\x1BQRV as picture'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shows);
+        Outcome o = run(c.args, c.input);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.shows), std::string::npos) << o.err;
+        EXPECT_EQ(lines(o.err), 1) << o.err;
+    }
+}
+
+// A picture PNG cannot hold here is refused before anything is written, saying why.
+TEST_F(Cli, APictureTooLargeForPngIsRefusedBeforeWriting)
+{
+    Outcome o = run({"call", test::plugin("QRVPicture"), "ScaleQRV(width as integer, height as integer, AntiAlias as boolean) as picture",
+                     sample(), "1", "1000001", "false", "-o", "tall.png"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qrvhost: cannot write tall.png: a picture of 1 x 1000001 cannot be saved as PNG: at most 1000000 pixels on a side\n");
+    EXPECT_FALSE(fs::exists(dir_ / "tall.png"));
+    EXPECT_EQ(leftoverTemporaries(), std::vector<std::string>{});
+}
+
+// A damaged PNG file is refused in one line, exit 2.
+TEST_F(Cli, ADamagedPictureFileGivesOneLine)
+{
+    std::string card = readFile(sample());
+    write("cut.png", card.substr(0, card.size() / 2));
+    Outcome o = run({"call", test::plugin("QRVPicture"), "CloneQRV as picture", "cut.png"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qrvhost: the picture called on: cut.png: the file ends too soon\n");
+}
+
+// ---- Output folders: the gallery and the reference lose nothing that is not their own.
+
+// Every entry under `root` (links not followed) with what it is: a file's bytes, a link's
+// target, a folder; two listings show everything a run changed.
+std::map<std::string, std::string> listing(const fs::path &root)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string name = fs::relative(it->path(), root).generic_string();
+        fs::file_status s = it->symlink_status();
+        entries[name] = fs::is_symlink(s) ? "link to " + fs::read_symlink(it->path()).string()
+                        : fs::is_directory(s) ? "folder"
+                        : fs::is_regular_file(s) ? "file " + readFile(it->path())
+                                                 : "other";
+    }
+    return entries;
+}
+
+// The names whose entries differ between two listings.
+std::set<std::string> changes(const std::map<std::string, std::string> &before, const std::map<std::string, std::string> &after)
+{
+    std::set<std::string> changed;
+    for (const auto &[name, what] : before)
+        if (!after.count(name) || after.at(name) != what)
+            changed.insert(name);
+    for (const auto &[name, what] : after)
+        if (!before.count(name))
+            changed.insert(name);
+    return changed;
+}
+
+// The names a record of qrvhost's holds, with the record itself, as `prefix` + name.
+std::set<std::string> recorded(const fs::path &folder, const std::string &prefix)
+{
+    std::set<std::string> names = {prefix + ".qrvhost-files"};
+    std::istringstream record(readFile(folder / ".qrvhost-files"));
+    std::string line;
+    std::getline(record, line);
+    while (std::getline(record, line))
+        names.insert(prefix + line);
+    return names;
+}
+
+// The hostile names each subcommand may be given: a folder full of entries of the user's
+// (files named as the gallery names its own, a folder, links), an existing file as the
+// folder, a link to a folder elsewhere, a name with a line end, a full device. Whatever
+// the run does, every entry that changes is one of the tool's own files, named in its
+// record; the user's entries are as they were, in the folder and elsewhere.
+TEST_F(Cli, HostileOutputNamesChangeNothingButTheToolsOwnFiles)
+{
+    std::string error;
+    ASSERT_TRUE(test::writeSmallSample((dir_ / "small.png").string(), error)) << error;
+    const std::string picture = test::plugin("QRVPicture");
+    auto userFiles = [&](const fs::path &folder) {
+        fs::create_directories(folder / "98-folder.png");
+        std::ofstream(folder / "99-mine.png") << "mine";
+        std::ofstream(folder / "00-sample.png") << "mine too";
+        std::ofstream(folder / "notes.txt") << "notes";
+        std::ofstream(folder / "98-folder.png" / "inside.txt") << "inside";
+        fs::create_symlink("/etc", folder / "97-link.png");
+        fs::create_symlink("notes.txt", folder / "pictures.txt");
+    };
+    for (const char *folder : {"full", "elsewhere", "rfull", "relsewhere"})
+        userFiles(dir_ / folder);
+    fs::create_symlink("elsewhere", dir_ / "link");
+    fs::create_symlink("relsewhere", dir_ / "rlink");
+    std::ofstream(dir_ / "a-file") << "a file";
+    const std::vector<std::string> gallery = {"--image", "small.png", "--plugin", picture};
+    const std::vector<std::string> reference = {"--gallery", "full"};
+    struct Case {
+        const char *command, *folder;
+        int status;
+        std::string owner;  // the folder whose record names what may change
+    } cases[] = {
+        {"gallery", "full", 0, "full"},
+        {"gallery", "full", 0, "full"},  // again: the earlier run's files replaced, nothing else
+        {"gallery", "link", 0, "elsewhere"},
+        {"gallery", "new\nline", 0, "new\nline"},
+        {"gallery", "a-file", 2, ""},
+        {"gallery", "/dev/full", 2, ""},
+        {"reference", "rfull", 0, "rfull"},
+        {"reference", "rfull", 0, "rfull"},
+        {"reference", "rlink", 0, "relsewhere"},
+        {"reference", "new\nline too", 0, "new\nline too"},
+        {"reference", "a-file", 2, ""},
+        {"reference", "/dev/full", 2, ""},
+        {"reference", "full", 2, ""},  // the gallery's folder
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {c.command, c.folder};
+        const std::vector<std::string> &options = c.command == std::string("gallery") ? gallery : reference;
+        args.insert(args.end(), options.begin(), options.end());
+        SCOPED_TRACE(std::string(c.command) + " " + c.folder);
+        auto before = listing(dir_);
+        Outcome o = run(args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        if (c.status) {
+            EXPECT_EQ(lines(o.err), 1) << o.err;
+        }
+        std::set<std::string> own = c.owner.empty() ? std::set<std::string>{} : recorded(dir_ / c.owner, c.owner + "/");
+        own.insert({c.owner, "stdin", "stdout", "stderr"});
+        for (const std::string &changed : changes(before, listing(dir_)))
+            EXPECT_TRUE(own.count(changed)) << changed << " changed";
+    }
+    Outcome mixed = run({"reference", "full"});
+    EXPECT_NE(mixed.err.find("holds what another qrvhost subcommand wrote"), std::string::npos) << mixed.err;
+    // A page of the user's where the gallery writes its own is left, and the run refused.
+    fs::create_directories(dir_ / "page");
+    std::ofstream(dir_ / "page" / "index.html") << "my own page";
+    Outcome clash = run({"gallery", "page", "--image", "small.png", "--plugin", picture});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("cannot write page/index.html: a file that qrvhost gallery did not write is there"), std::string::npos)
+        << clash.err;
+    EXPECT_EQ(readFile(dir_ / "page" / "index.html"), "my own page");
+    // The user's entries are all still there, as they were.
+    for (const char *folder : {"full", "elsewhere", "rfull", "relsewhere"}) {
+        EXPECT_EQ(readFile(dir_ / folder / "99-mine.png"), "mine");
+        EXPECT_EQ(readFile(dir_ / folder / "00-sample.png"), "mine too");
+        EXPECT_EQ(readFile(dir_ / folder / "98-folder.png" / "inside.txt"), "inside");
+        EXPECT_TRUE(fs::is_symlink(dir_ / folder / "97-link.png"));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "rlink"));
+    EXPECT_EQ(readFile(dir_ / "a-file"), "a file");
+}
+
+// A folder that cannot be written stops the gallery before its first picture, and one that
+// cannot be read before anything is written, each in one line (exit 2). Run as an
+// ordinary user, for whom the folder's permissions hold.
+TEST_F(Cli, AFolderThatCannotBeWrittenStopsBeforeTheFirstPicture)
+{
+    std::string error;
+    ASSERT_TRUE(test::writeSmallSample((dir_ / "small.png").string(), error)) << error;
+    fs::create_directories(dir_ / "read-only");
+    fs::create_directories(dir_ / "closed");
+    fs::permissions(dir_ / "read-only", fs::perms(0555));
+    fs::permissions(dir_ / "closed", fs::perms(0));
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        const char *folder, *message;
+    } cases[] = {
+        {"read-only", "qrvhost: cannot write read-only/.qrvhost-files: Permission denied\n"},
+        {"closed", "qrvhost: cannot read the output folder closed: Permission denied\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome o = run({"gallery", c.folder, "--image", "small.png", "--plugin", test::plugin("QRVPicture")}, "", asUser);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out, "");
+    }
+    fs::permissions(dir_ / "closed", fs::perms(0755));
+    EXPECT_TRUE(fs::is_empty(dir_ / "read-only"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "closed"));
+}
+
+// A gallery written before records were kept is known by its page: what the page shows of
+// its own goes (its pictures, the maps of differing pixels it wrote beside the Windows
+// build's), and nothing else, not the Windows build's pictures nor a file of the user's.
+TEST_F(Cli, AGalleryFromBeforeRecordsLosesWhatItsPageNamedAndNothingElse)
+{
+    std::string error;
+    ASSERT_TRUE(test::writeSmallSample((dir_ / "small.png").string(), error)) << error;
+    fs::create_directories(dir_ / "out" / "windows");
+    write("out/index.html", "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>QRVPicture gallery</title>\n<body>"
+                            "<img src=\"01-old.png\"><img src=\"windows/01-old.png\"><img src=\"windows/01-old-differences.png\">"
+                            "<img src=\"../elsewhere.png\"><a href=\"../reference/index.html\"></a></body></html>\n");
+    for (const char *name : {"out/01-old.png", "out/windows/01-old.png", "out/windows/01-old-differences.png", "out/03-mine.png",
+                             "out/pictures.tsv", "elsewhere.png"})
+        write(name, "old");
+    Outcome o = run({"gallery", "out", "--image", "small.png", "--plugin", test::plugin("QRVPicture")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "01-old.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "windows" / "01-old-differences.png"));
+    for (const char *kept : {"out/windows/01-old.png", "out/03-mine.png", "elsewhere.png"})
+        EXPECT_EQ(readFile(dir_ / kept), "old") << kept;
+    EXPECT_NE(readFile(dir_ / "out" / "pictures.tsv"), "old");
 }
 
 }

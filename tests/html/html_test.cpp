@@ -59,7 +59,7 @@ TEST(HTMLRecords, CarryTheControlWordsGroupsFlagsAndEnumerations)
     EXPECT_EQ(c.defaultHeight, 200u);
     for (int slot = 0; slot < QRV_BEHAVIOUR_SLOTS; ++slot) {
         bool filled = slot == 0 || slot == 1 || slot == 2 || slot == 6 || slot == 7 || slot == 9 || slot == 18;
-        EXPECT_EQ(c.behaviour->slot[slot] != nullptr, filled) << "slot " << slot;
+        EXPECT_EQ(qrvBehaviourSlot(*c.behaviour, slot) != nullptr, filled) << "slot " << slot;
     }
 
     // Name, group, flag word, direct offset (-1: served by a routine), whether assignable.

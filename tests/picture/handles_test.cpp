@@ -1,9 +1,10 @@
 // Platform picture handles: pictures from QuickDraw picture data through QuickTime (our
-// own QuickTime stand-in, "QuickTime.qts" beside the test program), pictures from
+// own QuickTime stand-in, "QuickTime.qts"), and where QuickTime is looked for; pictures from
 // graphics worlds, the picture description's words, device bitmaps made from pictures,
 // and the embedded mask in the fourth byte of every pixel.
 #include "tests/support.h"
 
+#include "host/loader.h"
 #include "host/picture_handles.h"
 #include "platform/dibutil.h"
 #include "platform/quicktime.h"
@@ -12,8 +13,12 @@
 #include "winapi/testing.h"
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 using namespace qrv;
 
@@ -35,9 +40,41 @@ Result callOnNil(Host &host, const char *declaration, const std::vector<Value> &
     return host.call(*m, nullptr, args);
 }
 
-// The QuickTime stand-in's own record of what it was asked.
+// ---- Where QuickTime is found ---------------------------------------------------------------
+//
+// The QuickTime double is built into a folder of its own (build/PRESET/quicktime), where
+// the glue finds it only once that folder is on PATH. Paths the plug-in sees are Windows
+// paths; on Linux the stand-in shows the Linux root as drive Z:.
+
+#if defined(_WIN32)
+const char SEPARATOR = '\\';
+#else
+const char SEPARATOR = '/';
+#endif
+
+std::string parentOf(const std::string &path) { return path.substr(0, path.find_last_of("/\\")); }
+
+std::string inFolder(const std::string &folder, const std::string &name) { return folder + SEPARATOR + name; }
+
+// PATH with `folder` (a Windows path, or any entry) in front, for the length of a scope.
+class FolderOnPath : public test::ScopedEnvironment {
+  public:
+    explicit FolderOnPath(const std::string &folder)
+        : test::ScopedEnvironment("PATH", folder + ";" + test::environmentValue("PATH"))
+    {
+    }
+};
+
+// The double's own folder on PATH, where the glue finds QuickTime.
+class QuickTimeOnPath : public FolderOnPath {
+  public:
+    QuickTimeOnPath() : FolderOnPath(test::windowsPathOf(parentOf(test::quickTimeDouble()))) {}
+};
+
+// The QuickTime stand-in's own record of what it was asked, read from the file the glue
+// loaded (the same module).
 struct QuickTimeLog {
-    HMODULE module = LoadLibraryA(QT_LIBRARY_NAME);
+    HMODULE module = LoadLibraryA(test::windowsPathOf(test::quickTimeDouble()).c_str());
     template <typename F>
     F entry(const char *name)
     {
@@ -70,22 +107,119 @@ struct QuickTimeLog {
     }
 };
 
-// Makes QuickTime missing for LoadLibraryA, or present again.
-void setQuickTimeAbsent(bool absent)
+bool isOurDouble(const std::string &file)
+{
+    std::string bytes = test::fileBytes(file);
+    return !bytes.empty() && bytes == test::fileBytes(test::quickTimeDouble());
+}
+
+// Lets go of every reference the process holds on the library at `file`, so that the file
+// can be removed (Windows keeps a loaded library's file).
+void unloadLibraryFile(const std::string &file)
 {
 #if defined(_WIN32)
-    // The stand-in refuses to load while this is set; a copy already loaded goes first.
-    SetEnvironmentVariableA("QRV_QUICKTIME_ABSENT", absent ? "1" : nullptr);
-    for (int i = 0; absent && i < 100; ++i) {
-        HMODULE loaded = GetModuleHandleA(QT_LIBRARY_NAME);
+    for (int i = 0; i < 100; ++i) {
+        HMODULE loaded = GetModuleHandleA(file.c_str());
         if (!loaded)
             break;
         FreeLibrary(loaded);
     }
 #else
-    qrvwinHideLibrary(QT_LIBRARY_NAME, absent ? 1 : 0);
+    (void)file;
 #endif
 }
+
+// The system folder for the length of a scope: on Windows the real one (under Wine, the
+// prefix's system32), on Linux the new folder `staged`, which the stand-in takes as its
+// system folder (a new one each time: a library already loaded from a path would not run
+// its start-up code again).
+class SystemFolder {
+  public:
+    explicit SystemFolder(const std::string &staged)
+    {
+#if defined(_WIN32)
+        (void)staged;
+        char folder[MAX_PATH];
+        UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        path = std::string(folder, length < MAX_PATH ? length : 0);
+#else
+        path = staged;
+        std::filesystem::create_directories(path);
+        qrvwinSetSystemFolder(path.c_str());
+#endif
+    }
+    ~SystemFolder()
+    {
+#if !defined(_WIN32)
+        qrvwinSetSystemFolder(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+#endif
+    }
+    SystemFolder(const SystemFolder &) = delete;
+    SystemFolder &operator=(const SystemFolder &) = delete;
+    std::string path;
+};
+
+// Removes copies of the double that an interrupted run left in the system folder, and no
+// other file (on Linux each test has a system folder of its own).
+void removeLeftoverDoubles()
+{
+#if defined(_WIN32)
+    SystemFolder system("");
+    const std::string quickTimeFolder = inFolder(system.path, "QuickTime");
+    const std::string leftovers[] = {inFolder(system.path, QT_LIBRARY_NAME), inFolder(quickTimeFolder, QT_LIBRARY_NAME)};
+    for (const std::string &file : leftovers) {
+        if (isOurDouble(file)) {
+            unloadLibraryFile(file);
+            std::filesystem::remove(file);
+        }
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_empty(quickTimeFolder, ignored))
+        std::filesystem::remove(quickTimeFolder, ignored);
+#endif
+}
+
+// Copies of the double placed where a test wants them, each a new file (a library already
+// loaded from a file would not run its start-up code again), and removed at the end of the
+// scope with the folders made for them. A file of the same name that is not ours is never
+// replaced.
+class PlacedDoubles {
+  public:
+    PlacedDoubles() = default;
+    PlacedDoubles(const PlacedDoubles &) = delete;
+    PlacedDoubles &operator=(const PlacedDoubles &) = delete;
+    ~PlacedDoubles()
+    {
+        std::error_code ignored;
+        for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+            unloadLibraryFile(*file);
+            std::filesystem::remove(*file, ignored);
+        }
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+            std::filesystem::remove(*folder, ignored);
+    }
+    // The copy's path in `folder`.
+    std::string place(const std::string &folder)
+    {
+        if (!std::filesystem::exists(folder)) {
+            std::filesystem::create_directories(folder);
+            folders_.push_back(folder);
+        }
+        std::string file = inFolder(folder, QT_LIBRARY_NAME);
+        if (std::filesystem::exists(file) && !isOurDouble(file)) {
+            ADD_FAILURE() << file << " is not the test's QuickTime double; it is left as it is";
+            return file;
+        }
+        std::filesystem::copy_file(test::quickTimeDouble(), file, std::filesystem::copy_options::overwrite_existing);
+        files_.push_back(file);
+        return file;
+    }
+
+  private:
+    std::vector<std::string> files_, folders_;
+};
 
 // Picture data of the stand-in's format: "QDPX", width and height, red-green-blue rows.
 std::string pictData(int width, int height, const std::vector<uint32_t> &pixels)
@@ -139,6 +273,7 @@ std::vector<uint32_t> bitmapWords(HBITMAP bitmap, int32_t width, int32_t height)
 
 TEST(PictHandles, QuickTimeConvertsPictureDataWithTheWorldRestored)
 {
+    QuickTimeOnPath onPath;
     Host host;
     loadPicture(host);
     QuickTimeLog qt;
@@ -164,6 +299,7 @@ TEST(PictHandles, QuickTimeConvertsPictureDataWithTheWorldRestored)
 // restored; when the bytes cannot become a handle nothing else is asked.
 TEST(PictHandles, DataQuickTimeCannotUseGivesNil)
 {
+    QuickTimeOnPath onPath;
     Host host;
     loadPicture(host);
     QuickTimeLog qt;
@@ -203,19 +339,109 @@ TEST(PictHandles, DataQuickTimeCannotUseGivesNil)
 // works once QuickTime is there.
 TEST(PictHandles, WithoutQuickTimeNilUntilItAppears)
 {
-    setQuickTimeAbsent(true);
+    removeLeftoverDoubles();
     Host host;
     loadPicture(host);
     Ref data = host.newString(pictData(1, 1, {0x00FF00}));
     EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
     EXPECT_FALSE(host.callGlobal(FROM_PICT, {Value::object(data)}).object);
-    setQuickTimeAbsent(false);
+    QuickTimeOnPath onPath;
     Result p = host.callGlobal(FROM_PICT, {Value::object(data)});
     ASSERT_TRUE(p.object);
     EXPECT_EQ(test::pictureText(host, p.get()), "g");
     p.object.reset();
     data.reset();
     EXPECT_CLEAN_AUDIT(host);
+}
+
+// QuickTime's library is loaded from where QuickTime installs it, by its full path: the
+// system folder, its QuickTime folder, then the absolute folders of PATH, first found
+// first. A copy in the current folder (where a program may well be started, or a download
+// lie) is never loaded, nor one in a folder PATH names relative to the current folder or
+// drive; the marker file that each copy writes as it loads shows that none of them ran.
+TEST(PictHandles, QuickTimeOnlyFromWhereItInstallsItself)
+{
+    removeLeftoverDoubles();
+    enum Found { NOWHERE, SYSTEM, SYSTEM_QUICKTIME, PATH_FOLDER };
+    enum Entry { NO_ENTRY, ABSOLUTE_ENTRY, DOT_ENTRY, RELATIVE_ENTRY, ROOTLESS_ENTRY };
+    struct Case {
+        const char *what;
+        bool inCurrent, inSystem, inSystemQuickTime, inPathFolder;
+        Entry entry;  // what PATH names in front of its own folders
+        Found found;
+    };
+    const Case cases[] = {
+        {"only in the current folder", true, false, false, false, NO_ENTRY, NOWHERE},
+        {"in the current folder, PATH naming it as .", true, false, false, false, DOT_ENTRY, NOWHERE},
+        {"in a folder PATH names from the current folder", false, false, false, true, RELATIVE_ENTRY, NOWHERE},
+        {"in a folder PATH names without its drive", false, false, false, true, ROOTLESS_ENTRY, NOWHERE},
+        {"in a folder on PATH", true, false, false, true, ABSOLUTE_ENTRY, PATH_FOLDER},
+        {"in the system folder", true, true, false, false, NO_ENTRY, SYSTEM},
+        {"in the system folder's QuickTime folder", false, false, true, false, NO_ENTRY, SYSTEM_QUICKTIME},
+        {"in the system folder and on PATH", false, true, true, true, ABSOLUTE_ENTRY, SYSTEM},
+        {"in the QuickTime folder and on PATH", false, false, true, true, ABSOLUTE_ENTRY, SYSTEM_QUICKTIME},
+    };
+    const std::string marker = test::tempPath("quicktime-loaded");
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = test::tempPath("quicktime-" + std::to_string(number++));
+        test::TemporaryFolder folders(base);
+        SystemFolder system(inFolder(base, "system32"));
+        PlacedDoubles placed;
+        const std::string current = inFolder(base, "current"), installed = inFolder(base, "QuickTime");
+        const std::string pathFolder = inFolder(installed, "QTSystem");
+        std::string files[4];  // where each Found would find it
+        if (c.inCurrent)
+            placed.place(current);
+        if (c.inSystem)
+            files[SYSTEM] = placed.place(system.path);
+        if (c.inSystemQuickTime)
+            files[SYSTEM_QUICKTIME] = placed.place(inFolder(system.path, "QuickTime"));
+        if (c.inPathFolder)
+            files[PATH_FOLDER] = placed.place(pathFolder);
+        std::filesystem::create_directories(current);
+        std::string entry = c.entry == ABSOLUTE_ENTRY   ? test::windowsPathOf(pathFolder)
+                            : c.entry == DOT_ENTRY      ? "."
+                            : c.entry == RELATIVE_ENTRY ? "QTSystem"
+                            : c.entry == ROOTLESS_ENTRY ? test::windowsPathOf(pathFolder).substr(2)
+                                                        : "";
+        test::ScopedCurrentFolder in(c.entry == RELATIVE_ENTRY ? installed : current);
+        FolderOnPath path(entry);
+        test::ScopedEnvironment markLoads("QRV_QUICKTIME_MARKER", marker);
+        std::filesystem::remove(marker);
+        {
+            Host host;
+            loadPicture(host);
+#if !defined(_WIN32)
+            size_t loadsBefore = qrvwinLibraryLoadCount();
+#endif
+            Ref data = host.newString(pictData(1, 1, {0x00FF00}));
+            Result p = host.callGlobal(FROM_PICT, {Value::object(data)});
+            EXPECT_EQ(static_cast<bool>(p.object), c.found != NOWHERE);
+            if (p.object) {
+                EXPECT_EQ(test::pictureText(host, p.get()), "g");
+            }
+            EXPECT_EQ(std::filesystem::exists(marker), c.found != NOWHERE);
+            const std::string expected = c.found == NOWHERE ? "" : test::windowsPathOf(files[c.found]);
+#if defined(_WIN32)
+            if (c.found != NOWHERE)
+                EXPECT_NE(GetModuleHandleA(expected.c_str()), nullptr);
+#else
+            // One load at most, by the full path of the file found.
+            std::vector<std::string> loads;
+            for (size_t i = loadsBefore; i < qrvwinLibraryLoadCount(); ++i) {
+                loads.push_back(qrvwinLibraryLoadName(i));
+                EXPECT_EQ(qrvwinLibraryLoadFlags(i), uint32_t(LOAD_WITH_ALTERED_SEARCH_PATH));
+            }
+            EXPECT_EQ(loads, c.found == NOWHERE ? std::vector<std::string>{} : std::vector<std::string>{expected});
+#endif
+            p.object.reset();
+            data.reset();
+            EXPECT_CLEAN_AUDIT(host);
+        }
+        std::filesystem::remove(marker);
+    }
 }
 
 TEST(GWorldHandles, TheHostBuildsThePictureAndOwnsTheWorldUnlessBypassed)
@@ -313,7 +539,8 @@ TEST(DeviceBitmaps, MakeHBITMAPRoundTripsThroughGetDIBits)
     EXPECT_CLEAN_AUDIT(host);
 }
 
-// Packed DIBs as a host may hold them: a 40-byte header, a colour table, then rows or runs.
+// Indexed packed DIBs as a host may hold them: a 40-byte header, a colour table, then
+// rows or runs.
 struct PackedDib {
     uint16_t bits;
     int32_t height;                 // negative: rows top-down
@@ -329,7 +556,7 @@ const uint32_t RUN_TABLE[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00};
 
 HGLOBAL packedBlock(const PackedDib &d)
 {
-    const size_t tableBytes = d.bits <= 8 ? sizeof RUN_TABLE / sizeof RUN_TABLE[0] * 4 : 12;
+    const size_t tableBytes = sizeof RUN_TABLE / sizeof RUN_TABLE[0] * 4;
     const size_t bytes = 40 + tableBytes + d.data.size();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(int64_t(bytes) + d.sizeChange));
     auto *p = static_cast<unsigned char *>(GlobalLock(block));
@@ -341,16 +568,11 @@ HGLOBAL packedBlock(const PackedDib &d)
     h.biBitCount = d.bits;
     h.biCompression = d.compression;
     h.biSizeImage = uint32_t(d.imageSize < 0 ? int64_t(d.data.size()) : d.imageSize);
-    h.biClrUsed = d.bits <= 8 ? sizeof RUN_TABLE / sizeof RUN_TABLE[0] : 0;
+    h.biClrUsed = sizeof RUN_TABLE / sizeof RUN_TABLE[0];
     std::memcpy(p, &h, sizeof h);
-    if (d.bits <= 8) {
-        for (size_t i = 0; i < sizeof RUN_TABLE / sizeof RUN_TABLE[0]; ++i) {
-            RGBQUAD q{BYTE(RUN_TABLE[i]), BYTE(RUN_TABLE[i] >> 8), BYTE(RUN_TABLE[i] >> 16), 0};
-            std::memcpy(p + 40 + 4 * i, &q, 4);
-        }
-    } else {
-        const uint32_t masks[] = {0xFF0000, 0x00FF00, 0x0000FF};  // bit fields: red, green, blue
-        std::memcpy(p + 40, masks, sizeof masks);
+    for (size_t i = 0; i < sizeof RUN_TABLE / sizeof RUN_TABLE[0]; ++i) {
+        RGBQUAD q{BYTE(RUN_TABLE[i]), BYTE(RUN_TABLE[i] >> 8), BYTE(RUN_TABLE[i] >> 16), 0};
+        std::memcpy(p + 40 + 4 * i, &q, 4);
     }
     size_t kept = d.sizeChange < 0 ? d.data.size() - size_t(-d.sizeChange) : d.data.size();
     std::memcpy(p + 40 + tableBytes, d.data.data(), kept);
@@ -368,7 +590,7 @@ const std::vector<uint8_t> ROWS_8 = {4, 4, 4, 4, 0, 0, 0, 0, 0, 1, 2, 3, 3, 0, 0
 
 // Run-length DIBs, which Windows itself turns into bitmaps, give the pixels of the plain
 // DIB of the same picture. A block too short for the runs its header states, runs without
-// a stated size, top-down runs, runs of the other bit count and bit fields give none.
+// a stated size, top-down runs and runs of the other bit count give none.
 TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
 {
 #if !defined(_WIN32)
@@ -383,7 +605,6 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
         PackedDib dib;
         bool made;
     };
-    const std::vector<uint8_t> fields(5 * 2 * 4, 0x80);
     const Case cases[] = {
         {"plain 8 bits", {8, 2, BI_RGB, ROWS_8}, true},
         {"BI_RLE8", {8, 2, BI_RLE8, RUNS_8}, true},
@@ -394,7 +615,6 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
         {"BI_RLE8 top-down", {8, -2, BI_RLE8, RUNS_8}, false},
         {"BI_RLE8 of 4 bits", {4, 2, BI_RLE8, RUNS_8}, false},
         {"BI_RLE4 of 8 bits", {8, 2, BI_RLE4, RUNS_4}, false},
-        {"bit fields", {32, 2, BI_BITFIELDS, fields}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +632,236 @@ TEST(DeviceBitmaps, RunLengthDibsGiveThePixelsOfThePlainDib)
     EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
     EXPECT_EQ(qrvwinLockedGlobalBlocks(), 0u);
 #endif
+}
+
+// A small picture (top-down words 0x00RRGGBB) that a test writes as a packed DIB of any
+// form Windows writes. Its channels are 00, 10, EF and FF, which 5 and 6 bits keep
+// exactly, so every form shows the very same colours.
+struct SmallPicture {
+    int32_t width, height;
+    std::vector<uint32_t> words;
+};
+
+const uint32_t A = 0xEF1010, B = 0x10EF10, C = 0x1010EF, D = 0xFFFFFF, E = 0x000000, F = 0xFFEF10;
+const SmallPicture COLOURS = {5, 3, {A, A, B, C, D,  //
+                                     E, A, F, F, B,  //
+                                     D, D, D, E, A}};
+const SmallPicture TWO_COLOURS = {5, 3, {A, A, E, E, A,  //
+                                         E, A, A, A, E,  //
+                                         E, E, E, E, A}};
+
+const uint32_t FIVE_FIVE_FIVE[3] = {0x7C00, 0x03E0, 0x001F};
+const uint32_t EIGHT_EIGHT_EIGHT[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+struct DibForm {
+    uint32_t headerSize;          // 12, 40, 108 or 124 (52 and 56 are no header Windows writes)
+    uint16_t bits;
+    uint32_t compression = BI_RGB;
+    std::array<uint32_t, 3> masks = {0, 0, 0};  // BI_BITFIELDS: red, green, blue
+    uint32_t colorsUsed = 0;      // not 0: the header's colours-used and the table's entries
+    size_t keep = 0;              // not 0: the block ends after so many bytes
+};
+
+void put32(std::vector<uint8_t> &out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); }
+
+// A colour through three masks: each channel's top bits placed where its mask says.
+uint32_t masked(uint32_t colour, const uint32_t *masks)
+{
+    uint32_t v = 0;
+    for (int c = 0; c < 3; ++c) {
+        uint32_t mask = masks[c], shift = 0, length = 0;
+        while (mask && !(mask >> shift & 1))
+            ++shift;
+        while (shift + length < 32 && (mask >> (shift + length) & 1))
+            ++length;
+        uint32_t channel = (colour >> (16 - 8 * c)) & 0xFF;
+        v |= (length >= 8 ? channel << (length - 8) : channel >> (8 - length)) << shift;
+    }
+    return v;
+}
+
+// The packed DIB of `picture` in form `f`: header (masks and sRGB colour space in the
+// larger ones), masks, colour table (the picture's colours in order of first appearance,
+// then filler), rows bottom-up or runs of equal indexes.
+std::vector<uint8_t> packedDib(const DibForm &f, const SmallPicture &picture)
+{
+    const bool core = f.headerSize == 12;
+    const bool fields = f.compression == BI_BITFIELDS;
+    const uint32_t *masks = fields ? f.masks.data() : f.bits == 16 ? FIVE_FIVE_FIVE : EIGHT_EIGHT_EIGHT;
+    std::vector<uint32_t> colours;
+    for (uint32_t w : picture.words)
+        if (std::find(colours.begin(), colours.end(), w) == colours.end())
+            colours.push_back(w);
+    size_t entries = f.colorsUsed ? f.colorsUsed : f.bits <= 8 ? size_t(1) << f.bits : 0;
+    auto index = [&](uint32_t w) { return uint32_t(std::find(colours.begin(), colours.end(), w) - colours.begin()); };
+
+    std::vector<uint8_t> image;
+    const uint32_t stride = (uint32_t(picture.width) * f.bits + 31) / 32 * 4;
+    for (int32_t m = 0; m < picture.height; ++m) {  // bottom row first
+        const uint32_t *row = &picture.words[size_t(picture.height - 1 - m) * size_t(picture.width)];
+        if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+            for (int32_t x = 0; x < picture.width;) {
+                int32_t n = 1;
+                while (x + n < picture.width && row[x + n] == row[x])
+                    ++n;
+                uint32_t i = index(row[x]);
+                image.push_back(uint8_t(n));
+                image.push_back(uint8_t(f.compression == BI_RLE8 ? i : i << 4 | i));
+                x += n;
+            }
+            image.push_back(0);
+            image.push_back(m + 1 < picture.height ? 0 : 1);  // end of the line, of the bitmap
+            continue;
+        }
+        std::vector<uint8_t> bytes(stride);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            uint32_t w = row[x];
+            switch (f.bits) {
+            case 24: bytes[3 * x] = uint8_t(w); bytes[3 * x + 1] = uint8_t(w >> 8); bytes[3 * x + 2] = uint8_t(w >> 16); break;
+            case 32: put32(bytes, 4 * size_t(x), masked(w, masks)); break;
+            case 16: {
+                uint32_t v = masked(w, masks);
+                bytes[2 * x] = uint8_t(v);
+                bytes[2 * x + 1] = uint8_t(v >> 8);
+                break;
+            }
+            default: {
+                int perByte = 8 / f.bits;
+                bytes[x / perByte] |= uint8_t(index(w) << (8 - f.bits * (x % perByte + 1)));
+            }
+            }
+        }
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+
+    std::vector<uint8_t> out(f.headerSize);
+    put32(out, 0, f.headerSize);
+    if (core) {
+        const uint16_t fieldsOfCore[4] = {uint16_t(picture.width), uint16_t(picture.height), 1, f.bits};
+        std::memcpy(out.data() + 4, fieldsOfCore, sizeof fieldsOfCore);
+    } else {
+        BITMAPINFOHEADER h{};
+        h.biSize = f.headerSize;
+        h.biWidth = picture.width;
+        h.biHeight = picture.height;
+        h.biPlanes = 1;
+        h.biBitCount = f.bits;
+        h.biCompression = f.compression;
+        h.biSizeImage = DWORD(image.size());
+        h.biClrUsed = f.colorsUsed;
+        std::memcpy(out.data(), &h, sizeof h);
+        // Masks lie after the first 40 bytes: inside a larger header, else behind it.
+        if (fields && f.headerSize == 40)
+            out.resize(52);
+        if (fields)
+            for (int c = 0; c < 3; ++c)
+                put32(out, 40 + 4 * size_t(c), f.masks[c]);
+        if (f.headerSize >= 108)
+            put32(out, 56, 0x73524742);  // the colour space: sRGB
+    }
+    for (size_t i = 0; i < entries; ++i) {
+        uint32_t c = i < colours.size() ? colours[i] : 0x5A6B7C + uint32_t(i);  // filler past the colours
+        const uint8_t entry[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+        out.insert(out.end(), entry, entry + (core ? 3 : 4));
+    }
+    out.insert(out.end(), image.begin(), image.end());
+    if (f.keep)
+        out.resize(f.keep);
+    return out;
+}
+
+std::vector<uint8_t> blockBytes(Host &host, const Ref &picture)
+{
+    HGLOBAL block = pictureState(host, picture.get()).block;
+    auto *p = static_cast<const uint8_t *>(GlobalLock(block));
+    std::vector<uint8_t> bytes(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    return bytes;
+}
+
+// Pictures the host keeps as packed DIBs of every form Windows writes. Only the 32-bit
+// DIB with a 40-byte BI_RGB header and no colour table is read in place; every other one
+// is drawn by the host (as GDI draws it) into a 32-bit copy, which operations read, and
+// MakeHBITMAPQRV makes a bitmap of those GDI takes with a 12- or 40-byte header, bit-field
+// masks included. Each gives the colours of the same picture as a BI_RGB DIB. Assigning
+// EmbededMaskQRV writes into the block only of the DIB read in place, never into a
+// header, masks or table. A malformed DIB gives 0 and nil and is not written.
+TEST(DeviceBitmaps, PackedDibsOfEveryFormGiveThePictureTheyHold)
+{
+    Host host;
+    loadPicture(host);
+#if !defined(_WIN32)
+    size_t dcs = qrvwinLiveDCs(), objects = qrvwinLiveGdiObjects();
+#endif
+    enum Reading { IN_PLACE, COPIED, REFUSED };
+    struct Case {
+        const char *what;
+        DibForm form;
+        bool bitmap;      // MakeHBITMAPQRV makes one
+        Reading reading;  // how the picture's operations read it
+    };
+    const std::array<uint32_t, 3> RGB565 = {0xF800, 0x07E0, 0x001F}, RGB888 = {0xFF0000, 0x00FF00, 0x0000FF},
+                                  BGR888 = {0x0000FF, 0x00FF00, 0xFF0000};
+    const Case cases[] = {
+        {"1 bit", {40, 1}, true, COPIED},
+        {"4 bits", {40, 4}, true, COPIED},
+        {"8 bits", {40, 8}, true, COPIED},
+        {"16 bits", {40, 16}, true, COPIED},
+        {"24 bits", {40, 24}, true, COPIED},
+        {"32 bits", {40, 32}, true, IN_PLACE},
+        {"BI_RLE8", {40, 8, BI_RLE8}, true, COPIED},
+        {"BI_RLE4", {40, 4, BI_RLE4}, true, COPIED},
+        {"bit fields, 16 bits 5-6-5", {40, 16, BI_BITFIELDS, RGB565}, true, COPIED},
+        {"bit fields, 32 bits", {40, 32, BI_BITFIELDS, RGB888}, true, COPIED},
+        {"bit fields, 32 bits, red low", {40, 32, BI_BITFIELDS, BGR888}, true, COPIED},
+        {"12-byte header, 8 bits", {12, 8}, true, COPIED},
+        {"108-byte header, 8 bits", {108, 8}, false, COPIED},
+        {"124-byte header, bit fields 5-6-5", {124, 16, BI_BITFIELDS, RGB565}, false, COPIED},
+        {"108-byte header, 32 bits", {108, 32}, false, COPIED},
+        {"124-byte header, 32 bits", {124, 32}, false, COPIED},
+        {"32 bits with a colour table", {40, 32, BI_RGB, {}, 3}, true, COPIED},
+        {"8 bits, colours-used 300", {40, 8, BI_RGB, {}, 300}, true, COPIED},
+        {"bit fields, masks cut off by the block's end", {40, 32, BI_BITFIELDS, RGB888, 0, 44}, false, REFUSED},
+        {"bit fields at 24 bits", {40, 24, BI_BITFIELDS, RGB888}, false, REFUSED},
+        {"52-byte header", {52, 32, BI_BITFIELDS, RGB888}, false, REFUSED},
+        {"56-byte header", {56, 32}, false, REFUSED},
+    };
+    Ref mask = makePicture(host, 5, 3, std::vector<uint32_t>(15, 0x00C81234));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SmallPicture &picture = c.form.bits == 1 ? TWO_COLOURS : COLOURS;
+        const std::vector<uint8_t> dib = packedDib(c.form, picture);
+        Ref p = makeDibPicture(host, dib);
+
+        int32_t handle = host.callMethod(p.get(), "MakeHBITMAPQRV as integer").integer();
+        EXPECT_EQ(handle != 0, c.bitmap);
+        if (handle) {
+            auto bitmap = reinterpret_cast<HBITMAP>(uintptr_t(uint32_t(handle)));
+            EXPECT_EQ(bitmapWords(bitmap, 5, 3), picture.words);
+            EXPECT_TRUE(DeleteObject(bitmap));
+        }
+
+        host.resetCounters();
+        Result turned = host.callMethod(p.get(), "Rotate180QRV as picture");
+        EXPECT_EQ(host.entryCalls("drawPicturePrimitive"), c.reading == COPIED ? 1u : 0u);
+        ASSERT_EQ(bool(turned.object), c.reading != REFUSED);
+        if (turned.object) {
+            std::vector<uint32_t> colours;
+            for (uint32_t w : pictureWords(host, turned.get()))
+                colours.insert(colours.begin(), w & 0xFFFFFF);
+            EXPECT_EQ(colours, picture.words);
+        }
+        turned.object.reset();
+
+        host.callSetter(p.get(), MASK, {Value::boolean(false)}, Value::object(mask));
+        EXPECT_EQ(blockBytes(host, p) != dib, c.reading == IN_PLACE);
+    }
+    mask.reset();
+#if !defined(_WIN32)
+    EXPECT_EQ(qrvwinLiveDCs(), dcs);
+    EXPECT_EQ(qrvwinLiveGdiObjects(), objects);
+#endif
+    EXPECT_CLEAN_AUDIT(host);
 }
 
 #if !defined(_WIN32)

@@ -93,12 +93,14 @@ TEST(DibHeaders, ColourCountTableSizeAndPixelOffset)
         uint32_t headerSize;
         uint16_t bits;
         uint32_t used;
-        uint32_t count, tableBytes;
+        uint32_t count;
+        uint64_t tableBytes;
     };
     const Case cases[] = {
         {40, 8, 16, 16, 64},  {40, 8, 0, 256, 1024}, {40, 24, 0, 0, 0}, {40, 1, 0, 2, 8},
         {40, 4, 0, 16, 64},   {40, 32, 0, 0, 0},     {40, 16, 0, 0, 0}, {40, 24, 5, 5, 20},  // colours-used wins
         {12, 8, 0, 256, 768}, {12, 4, 0, 16, 48},    {12, 1, 0, 2, 6},  {12, 24, 0, 0, 0},
+        {40, 8, 0x40000001, 0x40000001, 0x100000004},  // a table that 32 bits cannot count
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.headerSize) + "-byte header, " + std::to_string(c.bits) + " bits, used " +
@@ -106,7 +108,9 @@ TEST(DibHeaders, ColourCountTableSizeAndPixelOffset)
         Header h(c.headerSize, c.bits, c.used);
         EXPECT_EQ(DibColorCount(h.bytes), c.count);
         EXPECT_EQ(DibColorTableSize(h.bytes), c.tableBytes);
-        EXPECT_EQ(DibPixelBits(h.bytes), h.bytes + c.headerSize + c.tableBytes);
+        if (c.tableBytes <= 1024) {  // the rows of a table that lies inside the header's block
+            EXPECT_EQ(DibPixelBits(h.bytes), h.bytes + c.headerSize + c.tableBytes);
+        }
     }
 }
 

@@ -551,7 +551,7 @@ TEST(ThreadedPixels, WorkersKeepTheLibraryLoadedUntilTheyLeave)
         ASSERT_TRUE(r.get());
 #if !defined(_WIN32)
         ASSERT_NE(qrvwinCallCount("CreateThread"), before) << "no worker was started";
-        EXPECT_NE(qrvwinModuleReferences(), 0u);
+        EXPECT_NE(qrvwinModuleReferencesTo(plugin.main), 0u) << "no worker holds the library";
 #endif
     }
     EXPECT_TRUE(loaded(entry)) << "the library went while its workers still waited in it";
@@ -561,9 +561,9 @@ TEST(ThreadedPixels, WorkersKeepTheLibraryLoadedUntilTheyLeave)
 #if defined(_WIN32)
         gone = !loaded(entry);
 #elif defined(__SANITIZE_ADDRESS__)
-        gone = qrvwinModuleReferences() == 0;  // the sanitized host keeps every copy mapped
+        gone = qrvwinModuleReferencesTo(entry) == 0;  // the sanitized host keeps every copy mapped
 #else
-        gone = qrvwinModuleReferences() == 0 && !loaded(entry);
+        gone = !loaded(entry);  // and so no reference to it is left
 #endif
     }
     EXPECT_TRUE(gone) << "the library stayed loaded after its workers' idle time";

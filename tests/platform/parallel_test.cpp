@@ -287,14 +287,17 @@ TEST(ParallelRunner, WorkersOutliveACallAndLeaveAfterTheirIdleTime)
     RunnerTimesFor times({RUNNER_SPIN_MICROSECONDS, 100});
     ASSERT_TRUE(RunnerTimesFor::waitForNoWorkers());
 #if !defined(_WIN32)
-    size_t references = qrvwinModuleReferences();
+    // The workers of this program's runner hold references to the program itself (other
+    // libraries' workers may come and go meanwhile).
+    auto references = [] { return qrvwinModuleReferencesTo(reinterpret_cast<const void *>(&runBands)); };
+    ASSERT_TRUE(eventually([&] { return references() == 0; }));
     unsigned long started = qrvwinCallCount("CreateThread");
 #endif
     ASSERT_TRUE(meeting(4));
     EXPECT_EQ(runnerWorkers(), 3);
 #if !defined(_WIN32)
     EXPECT_EQ(qrvwinCallCount("CreateThread") - started, 3u);
-    EXPECT_EQ(qrvwinModuleReferences(), references + 3) << "each worker holds a reference to its library";
+    EXPECT_EQ(references(), 3u) << "each worker holds a reference to its library";
 #endif
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(meeting(4));
@@ -304,8 +307,7 @@ TEST(ParallelRunner, WorkersOutliveACallAndLeaveAfterTheirIdleTime)
     EXPECT_TRUE(RunnerTimesFor::waitForNoWorkers()) << "the workers did not leave";
 #if !defined(_WIN32)
     // A worker gives its reference back as the very last thing it does, after its slot.
-    EXPECT_TRUE(eventually([&] { return qrvwinModuleReferences() == references; }))
-        << "a worker left without giving back its reference";
+    EXPECT_TRUE(eventually([&] { return references() == 0; })) << "a worker left without giving back its reference";
 #endif
     EXPECT_TRUE(meeting(4)) << "new workers after the old ones left";
 }
@@ -393,7 +395,8 @@ TEST(ParallelRunner, ThreadsThatCannotBeHadLeaveTheirBandsToTheOthers)
             BandPlan plan = {1000, 32, 8};
             Record r(plan.items, plan.bands);
             r.pause = std::chrono::milliseconds(1);
-            size_t references = qrvwinModuleReferences();
+            auto references = [] { return qrvwinModuleReferencesTo(reinterpret_cast<const void *>(&runBands)); };
+            ASSERT_TRUE(eventually([&] { return references() == 0; }));
             unsigned long before = qrvwinCallCount(call);
             qrvwinFailNth(call, failing);
             runBands(&plan, recordBand, &r);
@@ -401,7 +404,7 @@ TEST(ParallelRunner, ThreadsThatCannotBeHadLeaveTheirBandsToTheOthers)
             expectEveryBandOnce(plan, r);
             EXPECT_EQ(qrvwinCallCount(call) - before, failing);
             ASSERT_TRUE(RunnerTimesFor::waitForNoWorkers());
-            EXPECT_TRUE(eventually([&] { return qrvwinModuleReferences() == references; }));
+            EXPECT_TRUE(eventually([&] { return references() == 0; }));
         }
 }
 #endif

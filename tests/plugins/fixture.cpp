@@ -30,7 +30,7 @@ MethodEntry counterMethods[] = {
     QRV_METHOD(add, "Add(by as integer) as integer"),
     QRV_METHOD_SET(scaled, setScaled, "Scaled(index as integer) as double"),
 };
-EventEntry counterEvents[] = {{"Changed(value as integer)", 0}};
+EventEntry counterEvents[] = {QRV_EVENT("Changed(value as integer)")};
 
 MethodEntry emptyMethods[1] = {};
 
@@ -40,12 +40,17 @@ MethodEntry pictureMethods[] = {QRV_METHOD(touch, "TouchQRV(by as integer) as in
 }
 
 namespace {
-ClassDefinition counterClass = QRV_CLASS("FixtureCounter", 0, sizeof(Counter), 0, 0, counterProperties,
-                                         QRV_COUNT(counterProperties), counterMethods, QRV_COUNT(counterMethods),
-                                         counterEvents, QRV_COUNT(counterEvents));
-ClassDefinition subClass = QRV_CLASS("FixtureSubCounter", "FixtureCounter", 0, 0, 0, 0, 0, 0, 0, 0, 0);
-ClassDefinition emptyClass = QRV_CLASS("FixtureEmpty", 0, 4, 0, 0, 0, 0, emptyMethods, 0, 0, 0);
-ClassDefinition pictureExtension = QRV_EXTENSION("Picture", pictureMethods);
+ClassDefinition counterClass = {
+    .name = "FixtureCounter",
+    .dataSize = sizeof(Counter),
+    QRV_PROPERTIES(counterProperties),
+    QRV_METHODS(counterMethods),
+    QRV_EVENTS(counterEvents),
+};
+ClassDefinition subClass = {.name = "FixtureSubCounter", .superName = "FixtureCounter"};
+// A method table with no rows in it: the count is 0, the table is not null.
+ClassDefinition emptyClass = {.name = "FixtureEmpty", .dataSize = 4, .methods = emptyMethods};
+ClassDefinition pictureExtension = {.name = "Picture", QRV_METHODS(pictureMethods)};
 
 HostObject makeCounter() { return host::PluginNewInstance("FixtureCounter"); }
 double hostVersion() { return host::REALGetRBVersion(); }

@@ -1,4 +1,4 @@
-// A stand-in for QuickTime, built as "QuickTime.qts" next to the test program. It answers
+// A stand-in for QuickTime, built as "QuickTime.qts" in a folder of its own. It answers
 // the five operations the picture library uses, for pictures of a small format of its own:
 //
 //   "QDPX", width and height (16-bit little-endian), then width × height red, green, blue
@@ -7,11 +7,13 @@
 // Conversion draws into an offscreen graphics world of its own and leaves it current, as a
 // real conversion may, so a caller that does not restore the world it saved is caught. Every
 // call is logged by selector; tests read the log, the live handles and the current world
-// through the qtDouble* exports. Under Windows the library refuses to load while the
-// environment variable QRV_QUICKTIME_ABSENT is set, so a test can make QuickTime missing.
+// through the qtDouble* exports. When the environment variable QRV_QUICKTIME_MARKER names a
+// file as the library is loaded, the library writes that file, as a library planted to run
+// its own code would: a test can tell that a copy of it was loaded even when nothing calls it.
 #include "platform/quicktime.h"
 #include "platform/win32.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -172,11 +174,27 @@ QT_DOUBLE_EXPORT void qtDoubleFailNext(uint32_t selector, int32_t answer)
     failAnswer = answer;
 }
 
+namespace {
+
+void markLoaded()
+{
+    char marker[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("QRV_QUICKTIME_MARKER", marker, sizeof marker);
+    if (length == 0 || length >= sizeof marker)
+        return;
+    if (FILE *f = fopen(marker, "w"))
+        fclose(f);
+}
+
+}
+
 #if defined(_WIN32)
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableA("QRV_QUICKTIME_ABSENT", 0, 0) != 0)
-        return FALSE;
+    if (reason == DLL_PROCESS_ATTACH)
+        markLoaded();
     return TRUE;
 }
+#else
+__attribute__((constructor)) void quickTimeDoubleLoaded() { markLoaded(); }
 #endif

@@ -211,6 +211,78 @@ TEST(DeviceBitmaps, CreateDIBitmapReadsRunLengthRows)
     }
 }
 
+// Pixels of 16 and 32 bits are read through the three masks of BI_BITFIELDS (after the
+// first 40 bytes of the header: behind a 40-byte one, inside a larger one), each channel
+// widened to 8 bits or cut to its top 8; colour tables may be longer than the bit count
+// can index. Bit fields at 24 bits are no DIB.
+TEST(DeviceBitmaps, CreateDIBitmapReadsMasksAndLongColourTables)
+{
+    ASSERT_GE(screenDepth(), 24);
+    struct Case {
+        const char *what;
+        uint32_t headerSize;
+        uint16_t bits;
+        DWORD compression;
+        std::vector<uint32_t> masks;     // red, green, blue
+        uint32_t colorsUsed;
+        std::vector<uint32_t> values;    // the pixels of one row, as numbers of `bits` bits
+        std::vector<uint32_t> expected;  // empty: no bitmap
+    };
+    const Case cases[] = {
+        {"5-6-5", 40, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, {0xF800, 0x07E0, 0x001F, 0x8410},
+         {0xFF0000, 0x00FF00, 0x0000FF, 0x848284}},
+        {"5-6-5 inside a 108-byte header", 108, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0,
+         {0xF800, 0x07E0, 0x001F, 0x8410}, {0xFF0000, 0x00FF00, 0x0000FF, 0x848284}},
+        {"10-10-10", 40, 32, BI_BITFIELDS, {0x3FF00000, 0x000FFC00, 0x000003FF}, 0,
+         {0x3FF00000, 0x000FFC00, 0x000003FF, 0x201554FF}, {0xFF0000, 0x00FF00, 0x0000FF, 0x80553F}},
+        {"blue high, red low", 40, 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}, 0,
+         {0x0000FF, 0x00FF00, 0xFF0000, 0x123456}, {0xFF0000, 0x00FF00, 0x0000FF, 0x563412}},
+        {"8 bits, colours-used 300", 40, 8, BI_RGB, {}, 300, {0, 1, 255, 2}, {0x000001, 0x010102, 0xFFFF00, 0x020203}},
+        {"4 bits, colours-used 20", 40, 4, BI_RGB, {}, 20, {0, 15, 1, 14}, {0x000001, 0x0F0F10, 0x010102, 0x0E0E0F}},
+        {"bit fields at 24 bits", 40, 24, BI_BITFIELDS, {0xFF0000, 0x00FF00, 0x0000FF}, 0, {1, 2, 3, 4}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> info(c.headerSize);
+        BITMAPINFOHEADER h{};
+        h.biSize = c.headerSize;
+        h.biWidth = 4;
+        h.biHeight = 1;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        h.biCompression = c.compression;
+        h.biClrUsed = c.colorsUsed;
+        std::memcpy(info.data(), &h, sizeof h);
+        if (c.headerSize == 40)
+            info.resize(40 + 4 * c.masks.size());
+        if (!c.masks.empty())
+            std::memcpy(info.data() + 40, c.masks.data(), 4 * c.masks.size());
+        for (uint32_t i = 0; i < c.colorsUsed; ++i) {  // entry i: red i, green i, blue i + 1
+            const unsigned char entry[4] = {BYTE(i + 1), BYTE(i), BYTE(i), 0};
+            info.insert(info.end(), entry, entry + 4);
+        }
+        std::vector<unsigned char> row(16);
+        for (size_t x = 0; x < c.values.size(); ++x) {
+            uint32_t v = c.values[x];
+            switch (c.bits) {
+            case 4: row[x / 2] |= BYTE(v << (x % 2 ? 0 : 4)); break;
+            case 8: row[x] = BYTE(v); break;
+            case 16: row[2 * x] = BYTE(v); row[2 * x + 1] = BYTE(v >> 8); break;
+            default: std::memcpy(&row[(c.bits / 8) * x], &v, c.bits / 8);
+            }
+        }
+        HDC screen = GetDC(nullptr);
+        HBITMAP b = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER *>(info.data()), CBM_INIT,
+                                   row.data(), reinterpret_cast<const BITMAPINFO *>(info.data()), DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        EXPECT_EQ(b != nullptr, !c.expected.empty());
+        if (b) {
+            EXPECT_EQ(wordsOf(b, 4, 1), c.expected);
+            EXPECT_TRUE(DeleteObject(b));
+        }
+    }
+}
+
 // Asked with no bit count, GetDIBits describes the bitmap in its own format; asked for 16
 // bits, it packs five bits a channel.
 TEST(DeviceBitmaps, GetDIBitsDescribesAndConverts)

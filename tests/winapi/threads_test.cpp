@@ -152,15 +152,16 @@ TEST_F(Threads, ModuleReferenceKeepsTheLibraryLoadedUntilGivenBack)
     ASSERT_NE(loaded, nullptr);
     void *entry = reinterpret_cast<void *>(GetProcAddress(loaded, "REALPluginMain"));
     ASSERT_NE(entry, nullptr);
-    size_t before = qrvwinModuleReferences();
+    EXPECT_EQ(qrvwinModuleReferencesTo(entry), 1u);  // the load's
     HMODULE held = nullptr;
     ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCSTR>(entry), &held));
     EXPECT_EQ(held, loaded);
-    EXPECT_EQ(qrvwinModuleReferences(), before + 1);
+    EXPECT_EQ(qrvwinModuleReferencesTo(entry), 2u);
     EXPECT_TRUE(FreeLibrary(loaded));
     EXPECT_TRUE(mapped(entry)) << "the reference did not keep the library loaded";
+    EXPECT_EQ(qrvwinModuleReferencesTo(entry), 1u);
     EXPECT_TRUE(FreeLibrary(held));
-    EXPECT_EQ(qrvwinModuleReferences(), before);
+    EXPECT_EQ(qrvwinModuleReferencesTo(entry), 0u);
 #if !defined(__SANITIZE_ADDRESS__)  // a sanitized build's libraries may stay mapped
     EXPECT_FALSE(mapped(entry)) << "the library stayed loaded after its last reference";
 #endif
@@ -173,23 +174,24 @@ TEST_F(Threads, ModuleReferenceKeepsTheLibraryLoadedUntilGivenBack)
     EXPECT_FALSE(GetModuleHandleExA(0, "QRVTestFixture.so", &module));  // by name: not kept here
     qrvwinFailNth("GetModuleHandleExA", 1);
     EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&waitAtGate), &module));
-    EXPECT_EQ(qrvwinModuleReferences(), before);
+    EXPECT_EQ(qrvwinModuleReferencesTo(reinterpret_cast<const void *>(&waitAtGate)), 0u);
 }
 
 namespace {
 
 struct Leaving {
+    const void *inLibrary;  // an address in the library the thread takes a reference to
     std::atomic<bool> returned{false};
 };
 
-// Takes a reference to the program, then leaves through FreeLibraryAndExitThread; the line
+// Takes a reference to a library, then leaves through FreeLibraryAndExitThread; the line
 // after it must never run.
 DWORD WINAPI leaveThroughFreeLibrary(LPVOID parameter)
 {
     auto *l = static_cast<Leaving *>(parameter);
-    HMODULE self = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&leaveThroughFreeLibrary), &self))
-        FreeLibraryAndExitThread(self, 7);
+    HMODULE library = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCSTR>(l->inLibrary), &library))
+        FreeLibraryAndExitThread(library, 7);
     l->returned = true;
     return 0;
 }
@@ -198,15 +200,19 @@ DWORD WINAPI leaveThroughFreeLibrary(LPVOID parameter)
 
 TEST_F(Threads, FreeLibraryAndExitThreadGivesBackTheReferenceAndEndsTheThread)
 {
-    size_t before = qrvwinModuleReferences();
+    HMODULE loaded = LoadLibraryA(fixtureLibrary().c_str());
+    ASSERT_NE(loaded, nullptr);
     Leaving l;
+    l.inLibrary = reinterpret_cast<const void *>(GetProcAddress(loaded, "REALPluginMain"));
     HANDLE t = CreateThread(nullptr, 0, leaveThroughFreeLibrary, &l, 0, nullptr);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(WaitForSingleObject(t, INFINITE), DWORD(WAIT_OBJECT_0));
     EXPECT_FALSE(l.returned) << "the thread went on after FreeLibraryAndExitThread";
-    EXPECT_EQ(qrvwinModuleReferences(), before);
+    EXPECT_EQ(qrvwinModuleReferencesTo(l.inLibrary), 1u) << "the thread's reference was not given back";
+    EXPECT_TRUE(mapped(const_cast<void *>(l.inLibrary))) << "the thread gave back a reference it did not hold";
     EXPECT_TRUE(CloseHandle(t));
     EXPECT_EQ(qrvwinLiveThreadsStartedAt(reinterpret_cast<const void *>(&leaveThroughFreeLibrary)), 0u);
+    EXPECT_TRUE(FreeLibrary(loaded));
 }
 
 TEST_F(Threads, ProcessorMaskEnvironmentAndClockAreTheProcesssOwn)

@@ -1,7 +1,7 @@
-// What the two controls of the family share: the design-editor placeholder and the raising
-// of a control's events. Compiled into QRVCocoa and QRVHTML alike.
-#ifndef QRV_COCOA_CONTROL_SUPPORT_H
-#define QRV_COCOA_CONTROL_SUPPORT_H
+// The design-editor placeholder of the family's two controls, WebkitQRV here and
+// HTMLViewerQRV in QRVHTML: placeholder.cpp is compiled into both libraries.
+#ifndef QRV_COCOA_PLACEHOLDER_H
+#define QRV_COCOA_PLACEHOLDER_H
 
 #include "framework/host_entries.h"
 
@@ -13,9 +13,5 @@ void qrvDrawPlaceholder(HostObject control, HostObject graphics);
 // The redraw slot of both controls: the placeholder in the design editor (also when the
 // host cannot say), nothing in a running program.
 void qrvRedrawPlaceholder(HostObject control, HostObject graphics);
-
-// Raises `event` of `control` in a running program, if the user's code implements it.
-// The event's identifier is read from its row at this moment, as the host wrote it.
-void qrvRaiseEvent(HostObject control, const EventEntry &event);
 
 #endif

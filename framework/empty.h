@@ -1,11 +1,17 @@
-// Empty answers: the fixed results of members that have nothing to do on this platform.
+// Empty answers: the fixed results of members that have nothing to do on this platform
+// (false, 0, 0.0, colour 0, the empty string or nil), and the setters that keep nothing.
+// Every plug-in writes such members as rows of this header:
+//
+//   QRV_EMPTY_METHOD("PageCount as integer")          answers 0
+//   QRV_EMPTY_METHOD_SET("Title as CFStringQRV")      answers nil; assigning does nothing
+//   QRV_EMPTY_PROP_RO("Available", "Boolean")         reads false
 //
 // Each answer ignores every argument. The host calls members in the cdecl convention, in
 // which the caller removes its own arguments, so one function per result type serves
 // every declaration, whatever its parameters. The answer is picked from the declaration
 // text itself at compile time, so a row can never answer with the wrong type.
-#ifndef QRV_COCOA_EMPTY_H
-#define QRV_COCOA_EMPTY_H
+#ifndef QRV_FRAMEWORK_EMPTY_H
+#define QRV_FRAMEWORK_EMPTY_H
 
 #include "framework/host_types.h"
 #include "framework/records.h"
@@ -70,13 +76,13 @@ template <> struct QrvEmptyAnswer<QRV_EMPTY_OBJECT> { static HostObject answer(.
 #define QRV_IGNORE ((void *)&QrvEmptyAnswer<QRV_EMPTY_NONE>::answer)
 
 // A method row with the empty answer of its declaration; the _SET form can also be
-// assigned to, which does nothing.
-#define QRV_EMPTY_METHOD(declaration) {QRV_EMPTY_FOR(declaration), 0, declaration, 0}
-#define QRV_EMPTY_METHOD_SET(declaration) {QRV_EMPTY_FOR(declaration), QRV_IGNORE, declaration, 0}
+// assigned to, which does nothing. Flags follow as in QRV_METHOD.
+#define QRV_EMPTY_METHOD(decl, ...) QRV_METHOD(QRV_EMPTY_FOR(decl), decl __VA_OPT__(,) __VA_ARGS__)
+#define QRV_EMPTY_METHOD_SET(decl, ...) QRV_METHOD_SET(QRV_EMPTY_FOR(decl), QRV_IGNORE, decl __VA_OPT__(,) __VA_ARGS__)
 
 // Property rows served by accessor routines that give the empty answer of the type: read
 // only, or with a setter that does nothing.
-#define QRV_EMPTY_PROP_RO(name, type) {0, name, type, 0, QRV_EMPTY_FOR_TYPE(type), 0, 0, 0, 0, 0}
-#define QRV_EMPTY_PROP_SET(name, type) {0, name, type, 0, QRV_EMPTY_FOR_TYPE(type), QRV_IGNORE, 0, 0, 0, 0}
+#define QRV_EMPTY_PROP_RO(name_, type_) QRV_PROP_ACCESSORS(name_, type_, QRV_EMPTY_FOR_TYPE(type_), 0)
+#define QRV_EMPTY_PROP_SET(name_, type_) QRV_PROP_ACCESSORS(name_, type_, QRV_EMPTY_FOR_TYPE(type_), QRV_IGNORE)
 
 #endif
