@@ -94,6 +94,8 @@ struct Row {
 };
 
 struct Run {
+    std::string note;                        // a line for the header (--note), or empty
+    std::string loadAtStart;                 // the system's load averages as the run began
     std::map<std::string, double> medians;   // benchmark name -> median real time in ms
     std::vector<Row> rows;
     std::vector<std::string> missing;        // operations this build does not register

@@ -2,7 +2,8 @@
 // way a program calls it, timed beside memcpy of the picture's bytes and beside OpenCV's
 // matching operations, in one run, on random pictures of the sizes of bench.h (the sizes
 // programs use and 4096 x 4096). Writes a Markdown table of medians and ratios, the table
-// of calls through the host, and the figures against their targets (--results=FILE).
+// of calls through the host, and the figures against their targets (--results=FILE; a line
+// of --note=TEXT in its header, for what the run was made on).
 //
 // The plug-in is loaded twice into one host: once with its default threads, every
 // processor the process may use (at most 16), whatever QRV_THREADS the shell sets (the
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -272,6 +274,15 @@ void registerThroughTheHost(const Operation &op, Inputs *in)
     })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+// The system's load averages as /proc/loadavg gives them (1, 5 and 15 minutes).
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return in ? one + ", " + five + ", " + fifteen : "unknown";
+}
+
 int usableProcessors()
 {
     cpu_set_t set;
@@ -306,11 +317,13 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
-    std::string results;
+    std::string results, note;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--results=", 10) == 0)
             results = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--note=", 7) == 0)
+            note = argv[i] + 7;
         else
             rest.push_back(argv[i]);
     }
@@ -332,6 +345,8 @@ int main(int argc, char **argv)
         loadSide(*side, plugin);
 
     bench::Run run;
+    run.note = note;
+    run.loadAtStart = loadAverage();
     run.threadsAll = all.threads;
     run.cvThreads = cv::getNumThreads();
     // The runner's own cost, before anything else runs (the bench's copy of the runner,

@@ -96,7 +96,9 @@ void writeHeader(std::ofstream &out, const Run &run)
         << " processors online, of which the process may use " << usableProcessors() << " (all threads: "
         << run.threadsAll << "); "
         << "32-bit build (`-m32 -msse2 -mfpmath=sse -O2`), pixel kernels at " << kernelLevelName()
-        << ", OpenCV " << CV_VERSION << " (default threading: " << run.cvThreads << " threads).\n\n"
+        << ", OpenCV " << CV_VERSION << " (default threading: " << run.cvThreads << " threads). Load averages as "
+        << "the run began: " << run.loadAtStart << ".\n\n"
+        << (run.note.empty() ? "" : run.note + "\n\n")
         << "Each figure is the median of the repetitions of one run; repetitions of all "
         << "benchmarks are interleaved at random, so the ratios compare figures taken under the "
         << "same conditions. Memory-bound figures drift by a quarter between runs: compare "
