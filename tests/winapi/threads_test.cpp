@@ -172,9 +172,14 @@ TEST_F(Threads, ModuleReferenceKeepsTheLibraryLoadedUntilGivenBack)
         << "an address on the stack is in no module";
     EXPECT_EQ(module, nullptr);
     EXPECT_FALSE(GetModuleHandleExA(0, "QRVTestFixture.so", &module));  // by name: not kept here
+    // A call made to fail takes no reference (the program's own workers hold some, and may
+    // give theirs back meanwhile).
+    const void *program = reinterpret_cast<const void *>(&waitAtGate);
+    size_t before = qrvwinModuleReferencesTo(program);
     qrvwinFailNth("GetModuleHandleExA", 1);
-    EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&waitAtGate), &module));
-    EXPECT_EQ(qrvwinModuleReferencesTo(reinterpret_cast<const void *>(&waitAtGate)), 0u);
+    EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCSTR>(program), &module));
+    EXPECT_EQ(module, nullptr);
+    EXPECT_LE(qrvwinModuleReferencesTo(program), before);
 }
 
 namespace {
