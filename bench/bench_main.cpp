@@ -246,13 +246,18 @@ void registerOperation(const Operation &op, const Side &side, Inputs *in)
 // host's usual new pictures; the time is one run's, the table divides it by ten.
 void registerThroughTheHost(const Operation &op, Inputs *in)
 {
-    std::string script = "n = 0\nr = New MemoryBlock(1)\nbl = New MemoryBlock(1)\ng = New MemoryBlock(1)\n"
-                         "For i = 1 To 10\n" + std::string(op.statement) + "\nNext\n";
+    std::string prelude = "n = 0\nr = New MemoryBlock(1)\nbl = New MemoryBlock(1)\ng = New MemoryBlock(1)\n";
+    std::string script = prelude + "For i = 1 To 10\n" + std::string(op.statement) + "\nNext\n";
+    // Two calls before each timed run, untimed: a program's first two calls of a size get
+    // fresh pages from the system (the result of the first is still held as the second is
+    // made); from then on the host takes the blocks of the results it released. Other
+    // benchmarks run between these runs and leave the host other blocks.
+    std::string warmUp = prelude + std::string(op.statement) + "\n" + std::string(op.statement) + "\n";
     benchmark::RegisterBenchmark(key(std::string("host ") + op.name, in->size, all.label).c_str(),
-                                 [&op, in, script](benchmark::State &state) {
+                                 [&op, in, script, warmUp](benchmark::State &state) {
         host->settings().fillNewPictures = true;
         std::ostringstream out;
-        for (auto _ : state) {
+        auto run = [&](const std::string &text) {
             qrv::ScriptSetup setup;
             auto variable = [&setup](const char *name, const Ref &object) {
                 host->retain(object.get());  // the script's own reference
@@ -267,8 +272,14 @@ void registerThroughTheHost(const Operation &op, Inputs *in)
             variable("m", in->exportBlock);
             if (op.setup)
                 variable("f", in->filters[filterKey(op, all)]);
-            std::istringstream text(script);
-            qrv::runScript(*host, text, out, std::move(setup));
+            std::istringstream lines(text);
+            qrv::runScript(*host, lines, out, std::move(setup));
+        };
+        for (auto _ : state) {
+            state.PauseTiming();
+            run(warmUp);
+            state.ResumeTiming();
+            run(script);
         }
         host->settings().fillNewPictures = false;
     })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -189,7 +189,10 @@ void writeThroughTheHost(std::ofstream &out, const Figures &f)
         << "that the last one is released as the next comes), run by the host's interpreter as `qrvhost run` "
         << "runs it, with the plug-in on all threads and the host making new pictures as it does there: "
         << "the block of a released picture of the same size taken again, every pixel filled with the host's "
-        << "colour in bands on its threads. Per call; **alone**: the plug-in's figure on all threads above; "
+        << "colour in bands on its threads. Each timed run follows two calls that are not timed: a program's "
+        << "first two calls of a size get fresh pages from the system (the first result is still held as the "
+        << "second is made), and the benchmarks run between these runs leave the host blocks of other sizes. "
+        << "Per call; **alone**: the plug-in's figure on all threads above; "
         << "**fill**: the host's fill of one new picture of this size, " << format(fill, "%.3f")
         << " ms. Targets: compute-bound members at most 1.3 × alone, memory-bound ones at most alone + fill.\n\n"
         << "| member | bound by | alone ms | through the host ms | × alone | alone + fill ms | target ms | met |\n"
