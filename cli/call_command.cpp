@@ -26,7 +26,10 @@ const char *CALL_USAGE =
     "\n"
     "Loads PLUGIN and calls the member registered with DECLARATION, character for\n"
     "character. A method of the Picture extension takes the picture it is called on as\n"
-    "its first ARG; a method of a registered class is called on a new instance of it.\n"
+    "its first ARG, one of the Graphics extension the picture whose Graphics it is called\n"
+    "on; a method of the window extension is called on a new window, one of a registered\n"
+    "class on a new instance of it, one of a control on a new control, opened as in a\n"
+    "running program. A property of a class or control is read from a new one.\n"
     "\n"
     "Arguments, by the declared type:\n"
     "  integer, single, double   a number (double: also nan, inf, -inf)\n"
@@ -89,18 +92,19 @@ CallLine parseCallLine(const Arguments &args)
     return line;
 }
 
-// The member with exactly this declaration: a global first, then the members of each
-// class and extension in registration order.
+// The member with exactly this declaration: a global first, then the methods of each
+// class, control and extension in registration order, then their properties and events.
 const Member *findDeclaration(const Plugin &plugin, const std::string &declaration)
 {
     for (const Registration &r : plugin.order)
         if (r.global && r.global->declaration == declaration)
             return r.global;
-    for (const Registration &r : plugin.order)
-        if (r.record)
-            for (const Member &m : r.record->members)
-                if (m.kind == Member::Method && m.declaration == declaration)
-                    return &m;
+    for (Member::Kind kind : {Member::Method, Member::Property, Member::Event})
+        for (const Registration &r : plugin.order)
+            if (r.record)
+                for (const Member &m : r.record->members)
+                    if (m.kind == kind && m.declaration == declaration)
+                        return &m;
     return nullptr;
 }
 
@@ -343,7 +347,7 @@ int callCommand(const Arguments &args, std::ostream &out)
     Plugin &plugin = host.load(line.plugin);
     const Member *member = findDeclaration(plugin, line.declaration);
     if (!member)
-        throw inputError(visible(line.plugin) + " registers no method '" + visible(line.declaration) + "'");
+        throw inputError(visible(line.plugin) + " registers no member '" + visible(line.declaration) + "'");
     const Signature &sig = member->signature;
     const TypeName &result = sig.result;
     bool pictureResult = equalsIgnoringCase(result.name, "picture") && !result.array;
@@ -358,19 +362,42 @@ int callCommand(const Arguments &args, std::ostream &out)
         Ref self;
         Value selfValue = Value::nil();
         const Record *owner = member->owner;
-        if (owner && owner->kind == Record::Extension && equalsIgnoringCase(owner->name, "picture")) {
+        if (member->kind == Member::Event)
+            throw UsageError{"'" + visible(line.declaration) + "' is an event of " + owner->name +
+                             ": the plug-in raises it, and nothing calls it"};
+        bool onPicture = owner && owner->kind == Record::Extension &&
+                         (equalsIgnoringCase(owner->name, "picture") || equalsIgnoringCase(owner->name, "graphics"));
+        if (onPicture) {
+            // A Graphics method is called on the Graphics of the picture given.
             if (line.values.empty())
-                throw UsageError{"'" + visible(line.declaration) + "' needs the picture it is called on as its first argument"};
+                throw UsageError{"'" + visible(line.declaration) + "' needs the picture " +
+                                 (equalsIgnoringCase(owner->name, "picture") ? "it is called on" : "whose Graphics it is called on") +
+                                 " as its first argument"};
             selfValue = converter.picture("the picture called on", line.values[0]);
+            if (equalsIgnoringCase(owner->name, "graphics")) {
+                auto graphicsOf = reinterpret_cast<void *(*)(void *)>(Host::resolve("pluginPictureGraphicsGetter"));
+                selfValue = Value::object(graphicsOf(selfValue.asObject()));
+            }
             first = 1;
+        } else if (owner && owner->kind == Record::Extension && equalsIgnoringCase(owner->name, "window")) {
+            self = host.newWindow();
+            selfValue = Value::object(self);
+        } else if (owner && owner->kind == Record::Control) {
+            self = host.newControl(owner->name);
+            host.openControl(self.get());
+            selfValue = Value::object(self);
         } else if (owner && owner->kind == Record::Class) {
-            self = host.newInstance(owner->name);
+            self = host.newInstance(*owner);
             if (!self)
                 throw UsageError{"no new " + owner->name + " to call '" + visible(line.declaration) + "' on"};
             selfValue = Value::object(self);
         } else if (owner) {
-            throw UsageError{"methods of " + owner->name + " cannot be called from the command line"};
+            throw UsageError{"members of the host's " + owner->name + " class cannot be called: qrvhost makes no " +
+                             owner->name + " object, neither here nor in a script"};
         }
+        if (member->kind == Member::Property && line.values.size() > first)
+            throw UsageError{"'" + visible(line.declaration) + "' is a property, read from a new " + owner->name +
+                             "; to assign it, use a script (qrvhost run)"};
         if (line.values.size() - first != sig.parameters.size())
             throw UsageError{"'" + visible(line.declaration) + "' takes " + std::to_string(sig.parameters.size()) +
                              " argument(s), " + std::to_string(line.values.size() - first) + " given" +
@@ -392,7 +419,8 @@ int callCommand(const Arguments &args, std::ostream &out)
             std::unique_ptr<DebugOutputWatch> debug;
             if (!line.quietDebug)
                 debug = std::make_unique<DebugOutputWatch>(showDebugMessage);
-            r = host.call(*member, selfValue.asObject(), values);
+            r = member->kind == Member::Property ? host.getProperty(selfValue.asObject(), member->property->name)
+                                                 : host.call(*member, selfValue.asObject(), values);
         }
         nilPicture = line.hasOutput && pictureResult && !r.get();
         if (line.hasOutput && pictureResult && r.get()) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,7 +13,9 @@ namespace qrv::reference {
 
 const std::vector<RowKind> ROW_KINDS = {
     {"about", ""},
+    {"summaries", "Each member"},
     {"does", "What it does"},
+    {"shared", "One entry for all"},
     {"parameters", "Parameters"},
     {"default", "Default"},
     {"answers", "Bad input and failures"},
@@ -21,6 +24,7 @@ const std::vector<RowKind> ROW_KINDS = {
     {"empty", "Empty answers"},
     {"gates", "Host versions"},
     {"example", "Example"},
+    {"terms", ""},
 };
 
 const DescribedPlugin DESCRIBED_PLUGINS[6] = {
@@ -60,8 +64,9 @@ bool rowAllowed(Subject::Kind kind, std::string_view key)
     case Subject::Section: return in({"about"});
     case Subject::Class:
     case Subject::Extension:
-    case Subject::Control: return in({"about", "stores", "decisions", "example"});
-    default: return in({"does", "parameters", "default", "answers", "decisions", "example"});
+    case Subject::Control: return in({"about", "stores", "decisions", "example", "terms"});
+    default:
+        return in({"summaries", "does", "shared", "parameters", "default", "answers", "decisions", "example", "terms"});
     }
 }
 
@@ -272,6 +277,63 @@ std::string defaultValue(const std::string &row, const std::string &name)
 
 std::string memberName(const Member &member) { return member.signature.name; }
 
+std::string firstSentence(const std::string &text)
+{
+    std::string first = text.substr(0, text.find("\n\n"));
+    std::replace(first.begin(), first.end(), '\n', ' ');
+    first.erase(std::remove(first.begin(), first.end(), '`'), first.end());
+    if (first.rfind("- ", 0) == 0)
+        first.erase(0, 2);
+    for (size_t at = first.find(". "); at != std::string::npos; at = first.find(". ", at + 1))
+        if (at < 3 || (first.compare(at - 3, 3, "e.g") != 0 && first.compare(at - 3, 3, "i.e") != 0)) {
+            first.resize(at + 1);
+            break;
+        }
+    return first;
+}
+
+std::vector<std::pair<std::string, std::string>> summaryItems(const std::string &row)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    std::istringstream lines(row);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("- ", 0) == 0) {
+            size_t colon = line.find(": ");
+            std::string key = line.substr(2, colon == std::string::npos ? std::string::npos : colon - 2);
+            items.emplace_back(key, colon == std::string::npos ? std::string() : line.substr(colon + 2));
+        } else if (!items.empty() && !line.empty()) {
+            items.back().second += " " + line.substr(line.find_first_not_of(' '));
+        }
+    }
+    return items;
+}
+
+namespace {
+
+// Whether `key` of a summaries item names `member`: by its name or its whole declaration
+// (which overloads of one name need), either with its owner before a dot or without
+// (which members of several owners need).
+bool namesMember(const std::string &key, const Member &member)
+{
+    std::string owner = member.owner ? member.owner->name + "." : std::string();
+    for (const std::string &form : {memberName(member), member.declaration})
+        if (key == form || key == owner + form)
+            return true;
+    return false;
+}
+
+}
+
+std::string memberSummary(const Entry &entry, const Member &member)
+{
+    if (const Row *summaries = entry.row("summaries"))
+        for (const auto &[key, text] : summaryItems(summaries->text))
+            if (namesMember(key, member))
+                return firstSentence(text);
+    const Row *does = entry.row("does");
+    return does ? firstSentence(does->text) : std::string();
+}
+
 std::string memberKey(Subject::Kind kind, std::string_view owner, std::string_view declaration)
 {
     return std::string(subjectWord(kind)) + '\t' + std::string(owner) + '\t' + std::string(declaration);
@@ -304,11 +366,6 @@ std::string memberAnchor(const Member &member)
         for (const Parameter &p : member.signature.parameters)
             a += "-" + lowerCase(p.type.name) + (p.type.array ? "_array" : "") + (p.byref ? "_byref" : "");
     return anchorText(a);
-}
-
-std::string searchText(const Member &member)
-{
-    return lowerCase((member.owner ? member.owner->name + "." : std::string()) + member.declaration);
 }
 
 std::string recordAnchor(const Record &record) { return anchorText(std::string(subjectWord(subjectKindOf(record))) + "." + record.name); }
@@ -394,6 +451,28 @@ std::vector<std::string> checkDescriptions(const Plugin &plugin, const Descripti
             continue;
         if (!e.row("does"))
             problems.push_back(at(first.line) + "\"" + first.name + "\" needs a 'does' row");
+        if (const Row *summaries = e.row("summaries")) {
+            std::vector<const Member *> own;
+            for (const Subject &s : e.subjects)
+                if (auto m = members.find(memberKey(s.kind, s.owner, s.name)); m != members.end())
+                    own.push_back(m->second);
+            std::set<const Member *> summed;
+            for (const auto &[key, text] : summaryItems(summaries->text)) {
+                std::vector<const Member *> named;
+                std::copy_if(own.begin(), own.end(), std::back_inserter(named), [&](const Member *m) { return namesMember(key, *m); });
+                if (named.size() != 1)
+                    problems.push_back(at(summaries->line) + "the summary of '" + key + "' names " +
+                                       (named.empty() ? "no member" : "several members") +
+                                       " of this entry (name one by its declaration, or OWNER.NAME)");
+                else if (text.empty())
+                    problems.push_back(at(summaries->line) + "the summary of '" + key + "' is empty");
+                else
+                    summed.insert(named[0]);
+            }
+            for (const Member *m : own)
+                if (!summed.count(m))
+                    problems.push_back(at(summaries->line) + "the 'summaries' row gives none for \"" + m->declaration + "\"");
+        }
         if (d.emptyRule())
             continue;
         bool event = first.kind == Subject::Event;
@@ -419,6 +498,42 @@ std::vector<std::string> checkDescriptions(const Plugin &plugin, const Descripti
     }
     if (!pluginEntry)
         problems.push_back(d.file + ": no 'plugin " + name + "' entry");
+
+    // Summaries that several members share word for word, where some entry does not say why.
+    struct Sharing {
+        std::vector<std::string> names;
+        int line = 0;  // of the first entry that does not say why; 0 when all do
+    };
+    std::map<std::string, Sharing> bySummary;
+    std::vector<std::string> summaryOrder;
+    for (const Entry &e : d.entries) {
+        if (!e.subjects[0].isMember())
+            continue;
+        for (const Subject &s : e.subjects) {
+            auto m = members.find(memberKey(s.kind, s.owner, s.name));
+            if (m == members.end())
+                continue;
+            std::string text = memberSummary(e, *m->second);
+            if (text.empty())
+                continue;
+            auto [it, fresh] = bySummary.try_emplace(text);
+            if (fresh)
+                summaryOrder.push_back(text);
+            it->second.names.push_back((s.owner.empty() ? "" : s.owner + ".") + memberName(*m->second));
+            if (!e.row("shared") && !it->second.line)
+                it->second.line = s.line;
+        }
+    }
+    for (const std::string &text : summaryOrder) {
+        const Sharing &sharing = bySummary[text];
+        if (sharing.names.size() < 2 || !sharing.line)
+            continue;
+        std::string names;
+        for (const std::string &n : sharing.names)
+            names += (names.empty() ? "" : ", ") + n;
+        problems.push_back(at(sharing.line) + "the summary \"" + text + "\" is shared by " + names +
+                           ": give each its own in a 'summaries' row, or say why in a 'shared' row");
+    }
 
     // The other way round: everything registered is described.
     for (const auto &[key, record] : records)

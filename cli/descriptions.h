@@ -16,12 +16,22 @@
 //   event HTMLViewerQRV: Opened
 //   global: ScreenshotQRV as picture                  a global method
 //     does: what it does ...
+//     terms: screen capture, grab                     more words the search box finds it by
 //     example:
+//       pic = LoadPicture("samples/testcard.png")
 //       SavePicture pic.Rotate90QRV, "turned.png"
 //
 // Several subject lines in a row share one entry (overloads, families of properties).
-// The rows an entry may have depend on what it describes; checkDescriptions says which
-// are missing.
+// Each member's summary, the first sentence of "does", is what the index shows and what
+// the search box matches first after the declaration, so members of one entry give each
+// its own in a "summaries" row, one "- NAME: sentence" item a member (NAME its
+// declaration where overloads share a name); or a "shared" row says why one summary
+// fits them all. The rows an entry may have depend on what it describes;
+// checkDescriptions says which are missing.
+//
+// An example is a script that `qrvhost run` runs as printed from the top of a checkout:
+// it makes what it uses in its first lines (a picture from samples/, a window, a
+// control). The reference runs each one and shows what it printed and saved.
 #pragma once
 
 #include "host/host.h"
@@ -97,6 +107,17 @@ bool subjectKindNamed(std::string_view word, Subject::Kind &kind);
 Subject::Kind subjectKindOf(const Member &member);
 Subject::Kind subjectKindOf(const Record &record);
 
+// The first sentence of a text, without its markup.
+std::string firstSentence(const std::string &text);
+
+// The items of a "summaries" row, key and text: "- KEY: text", each going on over the
+// lines below it.
+std::vector<std::pair<std::string, std::string>> summaryItems(const std::string &row);
+
+// What a member does in one sentence: its item of the entry's "summaries" row, or else the
+// first sentence of its "does" row; empty when the entry has neither.
+std::string memberSummary(const Entry &entry, const Member &member);
+
 // The default a "default" row gives the property `name`: the row's first word when it is a
 // value ("0", "1.0", "nil", "True", "\"\""), the rest of the row being prose; or, in an entry
 // of several properties, the value after the name in "NAME VALUE, NAME VALUE ...".
@@ -111,10 +132,6 @@ std::string memberName(const Member &member);
 std::string memberKey(Subject::Kind kind, std::string_view owner, std::string_view declaration);
 std::string memberKey(const Member &member);
 
-// What the search box of the pages matches a member against: "owner.declaration" (the
-// declaration alone for a global method) in lower case.
-std::string searchText(const Member &member);
-
 // The fragment identifier of a member's or a record's entry on its plug-in's page:
 // "Picture.RotateQRV-double-color", "PictureMatrixQRV.ScaleFactor",
 // "HTMLViewerQRV.event.Opened", "class.PictureMatrixQRV". Overloads differ in their
@@ -128,7 +145,8 @@ std::string pluginName(const Plugin &plugin);
 // Everything that does not agree between what `plugin` registered and `descriptions`, one
 // line each, naming the file and line: registered members and records without a
 // description, descriptions of members the plug-in does not register, members described
-// twice, and entries without the rows their kind needs.
+// twice, entries without the rows their kind needs, and summaries that several members
+// share word for word while no "shared" row of theirs says why.
 std::vector<std::string> checkDescriptions(const Plugin &plugin, const Descriptions &descriptions);
 
 }

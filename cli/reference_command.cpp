@@ -2,9 +2,10 @@
 //
 // Writes the programmer's reference of the six plug-ins: the declarations as each plug-in
 // registers them with a current host (and which of them only hosts from 3.5 on get), the
-// descriptions kept beside each plug-in's code, and the gallery's pictures beside the
-// members that make them. Members and descriptions that do not match are listed, and make
-// the exit status 1; the pages are written all the same.
+// descriptions kept beside each plug-in's code, what each example printed and saved when
+// it was run, and the gallery's pictures beside the members that make them. Members and
+// descriptions that do not match, and examples that do not run, are listed, and make the
+// exit status 1; the pages are written all the same.
 #include "cli/cli.h"
 #include "cli/descriptions.h"
 #include "cli/own_files.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 namespace qrv::cli {
 
@@ -24,13 +26,15 @@ const char *REFERENCE_USAGE =
     "usage: qrvhost reference OUTDIR [--plugins DIR] [--source TREE] [--gallery DIR]\n"
     "\n"
     "Writes the reference of every member of the six plug-ins into OUTDIR: index.html, a\n"
-    "page per plug-in, a style sheet and the search box's script. The declarations come from\n"
-    "the plug-ins themselves, the descriptions from each plug-in's reference.txt, and the\n"
-    "pictures beside the members from the gallery.\n"
+    "page per plug-in, a style sheet, the search box's script and index, and the pictures\n"
+    "the examples saved (example-*.png). The declarations come from the plug-ins\n"
+    "themselves, the descriptions from each plug-in's reference.txt, what each example\n"
+    "prints, sends to the debugger and saves from running it (from the top of the source\n"
+    "tree, as qrvhost run would), and the pictures beside the members from the gallery.\n"
     "\n"
     "  --plugins DIR   the built plug-ins (default: the plugins folder beside qrvhost)\n"
-    "  --source TREE   the source tree that holds the descriptions (default: the tree\n"
-    "                  qrvhost was built from)\n"
+    "  --source TREE   the source tree that holds the descriptions and the samples the\n"
+    "                  examples read (default: the tree qrvhost was built from)\n"
     "  --gallery DIR   the gallery whose pictures the entries show (default: OUTDIR/../gallery\n"
     "                  when it holds one)\n";
 
@@ -97,13 +101,49 @@ int referenceCommand(const Arguments &args)
             old.push_back(registeredKeys(host.load(file)));
     }
 
-    Host host;
+    // The gallery beside the reference, when one has been rendered there.
+    fs::path out = fs::absolute(outdir).lexically_normal();
+    if (out.filename().empty())
+        out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
     reference::Site site;
+    fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
+    if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
+        throw inputError("no gallery in " + visible(gallery) + " (qrvhost gallery writes one)");
+
+    // What an earlier reference wrote here goes, and only that; this run's files are
+    // recorded as they are written.
+    std::vector<std::string> pluginNames;
+    for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS)
+        pluginNames.push_back(described.name);
+    std::vector<std::string> written = reference::siteFiles(pluginNames);
+    OwnFiles own(fs::path(outdir), "reference",
+                 namesOfEarlierPage(fs::path(outdir), "index.html", reference::indexPageStart(), written, nothingElse));
+
+    // Every example, run as a reader runs it: in a host of its own, from the top of the
+    // source tree. The pictures they save go beside the pages.
+    auto place = [&](const std::string &file) { return own.claim(file); };
     size_t problems = 0;
+    std::vector<std::map<int, reference::ExampleRun>> runs(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        for (const reference::Entry &e : descriptions[i].entries)
+            if (const reference::Row *example = e.row("example")) {
+                std::string prefix = reference::EXAMPLE_PICTURE + std::string(reference::DESCRIBED_PLUGINS[i].name) + "-" +
+                                     std::to_string(example->line);
+                reference::ExampleRun run = reference::runExample(files[i], example->text, sourceDir, prefix, place);
+                if (!run.error.empty()) {
+                    std::cerr << "qrvhost: " << visible(descriptions[i].file) << ":" << example->line
+                              << ": the example does not run: " << visible(run.error) << '\n';
+                    ++problems;
+                }
+                runs[i].emplace(example->line, std::move(run));
+            }
+
+    Host host;
     for (size_t i = 0; i < files.size(); ++i) {
         reference::PluginPage page;
         page.plugin = &host.load(files[i]);
         page.descriptions = std::move(descriptions[i]);
+        page.examples = std::move(runs[i]);
         for (const std::string &problem : reference::checkDescriptions(*page.plugin, page.descriptions)) {
             std::cerr << "qrvhost: " << visible(problem) << '\n';
             ++problems;
@@ -114,18 +154,6 @@ int referenceCommand(const Arguments &args)
         site.pages.push_back(std::move(page));
     }
 
-    // The gallery beside the reference, when one has been rendered there.
-    fs::path out = fs::absolute(outdir).lexically_normal();
-    if (out.filename().empty())
-        out = out.parent_path();  // "out/reference/" names the same folder as "out/reference"
-    fs::path galleryDir = gallery.empty() ? out.parent_path() / "gallery" : fs::path(gallery);
-    if (!reference::readGallery(site, galleryDir, out) && !gallery.empty())
-        throw inputError("no gallery in " + visible(gallery) + " (qrvhost gallery writes one)");
-
-    // What an earlier reference wrote here goes, and only that.
-    std::vector<std::string> written = reference::siteFiles(site);
-    OwnFiles own(fs::path(outdir), "reference",
-                 namesOfEarlierPage(fs::path(outdir), "index.html", reference::indexPageStart(), written, nothingElse));
     for (const std::string &file : written)
         own.claim(file);
     reference::writeSite(site, out);
@@ -134,7 +162,8 @@ int referenceCommand(const Arguments &args)
         std::cerr << "qrvhost: " << visible(v) << '\n';
     std::cout << (fs::path(outdir) / "index.html").string() << '\n';
     if (problems)
-        throw RunFailure{std::to_string(problems) + " descriptions do not match what the plug-ins register"};
+        throw RunFailure{std::to_string(problems) + " problems: descriptions that do not match what the plug-ins register, "
+                                                    "or examples that do not run"};
     return failed || !host.violations().empty() ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +32,20 @@ namespace fs = std::filesystem;
 
 const char *const TITLE = "QRV plug-in reference";
 
+const char *const RUN_EXAMPLES =
+    "Each example is a script that makes what it uses in its first lines. Saved as <code>EXAMPLE.qrv</code>, it runs as "
+    "printed from the top of a checkout with <code>build/linux/bin/qrvhost run EXAMPLE.qrv --plugin "
+    "build/linux/plugins/QRVPicture.so</code>, naming the plug-in of its page (on Windows <code>qrvhost.exe</code> and the "
+    "DLL). Under each example stands what it printed and the pictures it saved when this reference was made.";
+
+// How a plug-in page's examples are run.
+std::string runLine(const std::string &plugin)
+{
+    return "<p class=\"run-it\">Every example on this page runs as printed, from the top of a checkout, with "
+           "<code>build/linux/bin/qrvhost run EXAMPLE.qrv --plugin build/linux/plugins/" +
+           htmlText(plugin) + ".so</code>; under it stands what it printed and saved.</p>";
+}
+
 std::string recordKey(const Record &r) { return memberKey(subjectKindOf(r), "", r.name); }
 
 // The empty answer of a declared result type, as the pages say it.
@@ -52,13 +67,13 @@ std::string emptyAnswer(const TypeName &type)
 std::string emptyBehaviour(const Member &m)
 {
     if (m.kind == Member::Event)
-        return "Declared so that your code can implement it; never raised on this platform.";
+        return "Never raised on Windows: declared so that your code can implement it.";
     std::string answer = emptyAnswer(m.signature.result);
     if (m.kind == Member::Property)
-        return "Reads " + answer + (m.property && m.property->setter ? "; assigning does nothing." : "; read only.");
+        return "Does nothing on Windows: reads " + answer + (m.property && m.property->setter ? "; assigning does nothing." : "; read only.");
     if (answer.empty())
-        return "Does nothing.";
-    return "Answers " + answer + (m.setter ? "; assigning does nothing." : ".");
+        return "Does nothing on Windows.";
+    return "Does nothing on Windows: answers " + answer + (m.setter ? "; assigning does nothing." : ".");
 }
 
 // The rows' texts are plain prose: paragraphs split by blank lines, "- " items, and
@@ -193,23 +208,6 @@ std::string prose(const std::string &text, const Linker &links, const std::strin
     return out;
 }
 
-// The first sentence of a text, without its markup: the summary in the index.
-std::string summary(const std::string &text)
-{
-    std::string first = text.substr(0, text.find("\n\n"));
-    std::replace(first.begin(), first.end(), '\n', ' ');
-    first.erase(std::remove(first.begin(), first.end(), '`'), first.end());
-    if (first.rfind("- ", 0) == 0)
-        first.erase(0, 2);
-    for (size_t at = first.find(". "); at != std::string::npos; at = first.find(". ", at + 1))
-        if (at < 3 || (first.compare(at - 3, 3, "e.g") != 0 && first.compare(at - 3, 3, "i.e") != 0)) {
-            first.resize(at + 1);
-            break;
-        }
-    return first;
-}
-
-std::string example(const std::string &text) { return "<pre class=\"example\"><code>" + htmlText(text) + "</code></pre>"; }
 
 // What a page knows of its plug-in: the registered records and members by key, and which
 // entry describes each.
@@ -272,12 +270,13 @@ std::string pageBar(const Site &site, const std::string &current)
     }
     if (!site.gallery.empty())
         out += "<a href=\"" + htmlText(site.gallery) + "\">Gallery</a>";
-    out += "</nav><input type=\"search\" id=\"search\" placeholder=\"Find a member, e.g. rotate\" autocomplete=\"off\" "
-           "aria-label=\"Find a member\"><span id=\"count\"></span></header>\n";
+    out += "</nav><div class=\"finder\"><input type=\"search\" id=\"search\" placeholder=\"Find a member: rotate, histogram, blur\" "
+           "autocomplete=\"off\" aria-label=\"Find a member\" aria-controls=\"hits\"><ol id=\"hits\" role=\"listbox\" hidden></ol></div>"
+           "<span id=\"count\"></span></header>\n";
     return out;
 }
 
-const char *PAGE_FOOT = "<script src=\"reference.js\"></script>\n</body></html>\n";
+const char *PAGE_FOOT = "<script src=\"search-index.js\"></script>\n<script src=\"reference.js\"></script>\n</body></html>\n";
 
 // The small labels beside a declaration that come from the registration itself.
 std::string tags(const PluginPage &page, const Member &m)
@@ -311,10 +310,7 @@ std::string declaration(const PluginPage &page, const Member &m)
 }
 
 // The attributes of the element that stands for a member: the search box shows and hides it.
-std::string memberAttributes(const Member &m)
-{
-    return "class=\"member\" id=\"" + memberAnchor(m) + "\" data-search=\"" + htmlText(searchText(m)) + "\"";
-}
+std::string memberAttributes(const Member &m) { return "class=\"member\" id=\"" + memberAnchor(m) + "\""; }
 
 std::string recordFacts(const PluginPage &page, const Record &r)
 {
@@ -335,15 +331,60 @@ std::string recordFacts(const PluginPage &page, const Record &r)
     return "<p class=\"facts\">" + facts + "</p>";
 }
 
-// The rows of an entry, in the pages' order; `skip` leaves some out.
-std::string rowsTable(const Entry &e, const Linker &links, const std::string &owner, std::initializer_list<const char *> skip = {})
+// An example as the reader types it, and under it what running it printed and saved.
+std::string exampleBlock(const PluginPage &page, const Row &row)
+{
+    std::string out = "<div class=\"example\" data-line=\"" + std::to_string(row.line) + "\"><pre class=\"script\"><code>" +
+                      htmlText(row.text) + "</code></pre>";
+    auto run = page.examples.find(row.line);
+    if (run == page.examples.end())
+        return out + "</div>";
+    const ExampleRun &r = run->second;
+    if (!r.error.empty())
+        out += "<p class=\"run-error\">It does not run: " + htmlText(r.error) + "</p>";
+    if (!r.printed.empty())
+        out += "<p class=\"run-label\">Prints</p><pre class=\"printed\">" + htmlText(r.printed) + "</pre>";
+    if (!r.debugged.empty())
+        out += "<p class=\"run-label\">Sends to the debugger</p><pre class=\"debugged\">" + htmlText(r.debugged) + "</pre>";
+    if (!r.saved.empty()) {
+        out += "<p class=\"run-label\">Saves</p><div class=\"pictures saved\">";
+        for (const SavedPicture &p : r.saved)
+            out += "<figure data-name=\"" + htmlText(p.name) + "\"><img src=\"" + htmlText(p.file) +
+                   "\" alt=\"" + htmlText(p.name) + "\"><figcaption><code>" + htmlText(p.name) + "</code>, " + std::to_string(p.width) +
+                   " × " + std::to_string(p.height) + "</figcaption></figure>";
+        out += "</div>";
+    }
+    if (r.error.empty() && r.printed.empty() && r.debugged.empty() && r.saved.empty())
+        out += "<p class=\"run-label\">Prints nothing and saves nothing.</p>";
+    return out + "</div>";
+}
+
+// Each member of an entry with its own summary, its name linking its declaration.
+std::string summaryList(const Row &row, const Linker &links, const std::string &owner)
+{
+    std::string out = "<ul class=\"summaries\">";
+    for (const auto &[key, text] : summaryItems(row.text)) {
+        std::string name = key.substr(0, key.find('('));
+        std::string target = links.find(name.substr(0, name.find(' ')), owner);
+        std::string code = "<code>" + htmlText(key) + "</code>";
+        out += "<li>" + (target.empty() ? code : "<a href=\"" + htmlText(target) + "\">" + code + "</a>") + ": " +
+               inlineText(text, links, owner) + "</li>";
+    }
+    return out + "</ul>";
+}
+
+// The rows of an entry, in the pages' order; `skip` leaves some out. The terms are only
+// for the search box.
+std::string rowsTable(const PluginPage &page, const Entry &e, const Linker &links, const std::string &owner,
+                      std::initializer_list<const char *> skip = {})
 {
     std::string out;
     for (const RowKind &kind : ROW_KINDS) {
         const Row *r = e.row(kind.key);
-        if (!r || std::any_of(skip.begin(), skip.end(), [&](const char *s) { return std::string_view(s) == kind.key; }))
+        std::string_view key = kind.key;
+        if (!r || key == "terms" || std::any_of(skip.begin(), skip.end(), [&](const char *s) { return key == s; }))
             continue;
-        std::string body = std::string_view(kind.key) == "example" ? example(r->text) : prose(r->text, links, owner);
+        std::string body = key == "example" ? exampleBlock(page, *r) : key == "summaries" ? summaryList(*r, links, owner) : prose(r->text, links, owner);
         out += "<tr><th>" + std::string(kind.heading) + "</th><td>" + body + "</td></tr>";
     }
     return out.empty() ? out : "<table class=\"rows\">" + out + "</table>\n";
@@ -383,8 +424,7 @@ std::string recordOverview(const PageIndex &ix, const Record &r)
         if (auto e = ix.entries.find(memberKey(m)); e != ix.entries.end()) {
             if (const Row *d = e->second->row("default"); d && m.property)
                 value = defaultValue(d->text, m.property->name);
-            if (const Row *d = e->second->row("does"))
-                does = summary(d->text);
+            does = memberSummary(*e->second, m);
         }
         out += std::string("<tr><td>") + (m.kind == Member::Event ? "event " : "") + "<a href=\"#" + memberAnchor(m) + "\"><code>" +
                htmlText(m.declaration) + "</code></a></td>" +
@@ -426,7 +466,7 @@ void writeEntryPage(std::ostream &out, const Site &site, const PluginPage &page,
                     htmlText(first.name) + "</h3>" + recordFacts(page, *r->second);
             if (const Row *about = e.row("about"))
                 body += prose(about->text, links, first.name);
-            body += recordOverview(ix, *r->second) + rowsTable(e, links, first.name, {"about"}) + "</div>\n";
+            body += recordOverview(ix, *r->second) + rowsTable(page, e, links, first.name, {"about"}) + "</div>\n";
             continue;
         }
         std::vector<const Member *> members;
@@ -438,7 +478,7 @@ void writeEntryPage(std::ostream &out, const Site &site, const PluginPage &page,
         body += "<article class=\"entry\">\n";
         for (const Member *m : members)
             body += "<div " + memberAttributes(*m) + ">" + declaration(page, *m) + "</div>\n";
-        body += rowsTable(e, links, first.owner) + picturesOf(site, members) + "</article>\n";
+        body += rowsTable(page, e, links, first.owner) + picturesOf(site, members) + "</article>\n";
     }
     close();
     std::string name = pluginName(*page.plugin);
@@ -448,7 +488,7 @@ void writeEntryPage(std::ostream &out, const Site &site, const PluginPage &page,
         out << "<div class=\"intro\">";
         if (const Row *about = p->row("about"))
             out << prose(about->text, links, "");
-        out << rowsTable(*p, links, "", {"about"}) << "</div>\n";
+        out << runLine(name) << rowsTable(page, *p, links, "", {"about"}) << "</div>\n";
     }
     out << body << "</div></main>\n";
 }
@@ -479,7 +519,7 @@ std::string memberRow(const Site &site, const PluginPage &page, const PageIndex 
     std::string behaviour;
     auto e = ix.entries.find(memberKey(m));
     if (e != ix.entries.end())
-        behaviour = rowsTable(*e->second, links, m.owner ? m.owner->name : std::string()) + picturesOf(site, {&m});
+        behaviour = rowsTable(page, *e->second, links, m.owner ? m.owner->name : std::string()) + picturesOf(site, {&m});
     else if (isStored(ix, m))
         behaviour = "<p>Stored: reads back what was last assigned.</p>";
     else
@@ -502,7 +542,7 @@ void writeTablePage(std::ostream &out, const Site &site, const PluginPage &page,
         if (auto e = ix.entries.find(recordKey(r)); e != ix.entries.end()) {
             if (const Row *about = e->second->row("about"))
                 body += prose(about->text, links, r.name);
-            body += rowsTable(*e->second, links, r.name, {"about", "stores"});
+            body += rowsTable(page, *e->second, links, r.name, {"about", "stores"});
         }
         body += "<table class=\"members\">\n";
         for (const Member &m : r.members)
@@ -522,6 +562,7 @@ void writeTablePage(std::ostream &out, const Site &site, const PluginPage &page,
     if (const Entry *p = page.descriptions.pluginEntry()) {
         if (const Row *about = p->row("about"))
             out << prose(about->text, links, "");
+        out << runLine(name);
         if (const Row *empty = p->row("empty"))
             out << "<h2>Empty answers</h2>" << prose(empty->text, links, "") << emptyAnswersTable(ix);
         if (const Row *gates = p->row("gates"))
@@ -534,12 +575,12 @@ void writeTablePage(std::ostream &out, const Site &site, const PluginPage &page,
 
 // ---- The index: every plug-in, and every member of all of them
 
-std::string memberSummary(const PageIndex &ix, const Member &m)
+std::string summaryOf(const PageIndex &ix, const Member &m)
 {
     auto e = ix.entries.find(memberKey(m));
     if (e != ix.entries.end())
-        if (const Row *does = e->second->row("does"))
-            return summary(does->text);
+        if (std::string text = memberSummary(*e->second, m); !text.empty())
+            return text;
     if (isStored(ix, m))
         return "Stored: reads back what was last assigned.";
     return emptyBehaviour(m);
@@ -550,14 +591,14 @@ void writeIndex(std::ostream &out, const Site &site, const std::vector<PageIndex
     out << "<main><div class=\"page\">\n<h1>" << TITLE << "</h1>\n<div class=\"intro plain\">"
         << "<p>Every class, extension, control and global method that the six plug-ins register, with what it does and what "
            "it answers to bad input. The declarations are what the plug-ins themselves hand to the host. Type in the box "
-           "above to narrow the members to those whose owner and declaration hold every word typed.</p>\n"
-        << "<p>In the examples, <code>pic</code> is a picture (the 320 × 240 test card), <code>g</code> a Graphics object, "
-           "<code>win</code> a window and <code>viewer</code> an HTML viewer control; they run with "
-           "<code>qrvhost run</code>.</p>\n"
-        << "<p>That host reads a PNG file as the colours stored in it, the same on Linux and on Windows: no gamma or colour "
-           "profile is applied, 16-bit samples become the nearest 8-bit ones, and alpha and tRNS transparency are dropped, so "
-           "every pixel keeps its stored colour. Its own <code>Min</code> and <code>Max</code> answer NaN when either number "
-           "is NaN.</p>\n";
+           "above to find members by name or by what they do (<em>rotate</em>, <em>histogram</em>, <em>blur</em>): the "
+           "best hits show under the box, Enter opens the first, and the members below narrow to those that hold every "
+           "word typed.</p>\n"
+        << "<p>" << RUN_EXAMPLES << "</p>\n"
+        << "<p><code>qrvhost</code> reads a PNG file as the colours stored in it, the same on Linux and on Windows: no gamma "
+           "or colour profile is applied, 16-bit samples become the nearest 8-bit ones, and alpha and tRNS transparency are "
+           "dropped, so every pixel keeps its stored colour. Its own <code>Min</code> and <code>Max</code> answer NaN when "
+           "either number is NaN.</p>\n";
     if (!site.gallery.empty())
         out << "<p>The <a href=\"" << htmlText(site.gallery) << "\">gallery</a> shows every picture operation on a photograph; "
             << "each picture member's entry shows its pictures.</p>\n";
@@ -567,7 +608,7 @@ void writeIndex(std::ostream &out, const Site &site, const std::vector<PageIndex
         std::string name = pluginName(*page.plugin);
         std::string about;
         if (const Entry *p = page.descriptions.pluginEntry(); p && p->row("about"))
-            about = summary(p->row("about")->text);
+            about = firstSentence(p->row("about")->text);
         out << "<tr><td><a href=\"" << pageFile(name) << "\">" << htmlText(name) << "</a></td><td>" << htmlText(about) << "</td><td>"
             << indexes[i].members.size() << "</td></tr>\n";
     }
@@ -578,9 +619,9 @@ void writeIndex(std::ostream &out, const Site &site, const std::vector<PageIndex
         out << "<tbody class=\"group\"><tr class=\"plugin\"><th colspan=\"2\">" << htmlText(name) << "</th></tr>\n";
         auto row = [&](const Member &m) {
             std::string owner = m.owner ? "<span class=\"owner\">" + htmlText(m.owner->name) + ".</span>" : "";
-            out << "<tr class=\"member\" data-search=\"" << htmlText(searchText(m)) << "\" data-anchor=\"" << pageFile(name) << "#"
+            out << "<tr class=\"member\" data-anchor=\"" << pageFile(name) << "#"
                 << memberAnchor(m) << "\"><td><a href=\"" << pageFile(name) << "#" << memberAnchor(m) << "\"><code>" << owner
-                << htmlText(m.declaration) << "</code></a></td><td>" << htmlText(memberSummary(indexes[i], m)) << "</td></tr>\n";
+                << htmlText(m.declaration) << "</code></a></td><td>" << htmlText(summaryOf(indexes[i], m)) << "</td></tr>\n";
         };
         for (const Registration &reg : page.plugin->order) {
             if (reg.global)
@@ -601,7 +642,13 @@ a{color:var(--accent);text-decoration:none}a:hover{text-decoration:underline}
 code,pre{font:13px/1.45 ui-monospace,"Cascadia Mono",Consolas,"DejaVu Sans Mono",monospace}
 .bar{position:sticky;top:0;z-index:2;display:flex;flex-wrap:wrap;align-items:center;gap:.4em 1em;padding:.55em 1.2em;background:#22324a;color:#fff}
 .bar a{color:#dfe8f5}.bar .home{font-weight:600;color:#fff}.bar nav{display:flex;flex-wrap:wrap;gap:.2em .8em}.bar nav .here{color:#fff;text-decoration:underline}
-#search{flex:1 1 16em;max-width:28em;padding:.35em .6em;border:0;border-radius:4px;font:inherit}
+.finder{position:relative;flex:1 1 16em;max-width:28em}
+#search{width:100%;padding:.35em .6em;border:0;border-radius:4px;font:inherit}
+#hits{position:absolute;right:0;width:32em;max-width:94vw;top:100%;z-index:3;margin:.25em 0 0;padding:0;list-style:none;background:var(--paper);
+color:var(--ink);border:1px solid var(--line);border-radius:4px;box-shadow:0 4px 14px rgba(0,0,0,.18);max-height:70vh;overflow-y:auto}
+#hits a{display:block;padding:.35em .6em;color:var(--ink);border-top:1px solid var(--tint)}#hits a:hover,#hits a.active{background:#e7eef8;text-decoration:none}
+#hits .hit-name{font-weight:600}#hits .hit-kind{margin-left:.4em;color:var(--muted);font-size:.8em}
+#hits .hit-summary{display:block;color:var(--muted);font-size:.85em}
 #count{color:#c8d3e3;font-size:.9em}
 main{padding:1.2em}.page{max-width:60em;margin:0 auto}
 .with-contents{display:flex;gap:1.5em;align-items:flex-start}
@@ -621,7 +668,10 @@ h1{margin:.2em 0 .5em}h2{margin:1.6em 0 .5em;padding-bottom:.2em;border-bottom:1
 table{border-collapse:collapse;width:100%}
 .rows{margin-top:.5em}.rows th{width:11em;text-align:left;vertical-align:top;padding:.35em .8em .35em 0;color:var(--muted);font-weight:500}
 .rows td{padding:.35em 0;border-top:1px solid var(--tint)}.rows p{margin:0 0 .5em}.rows p:last-child{margin:0}.rows ul{margin:0;padding-left:1.2em}
-pre.example{margin:0;padding:.5em .7em;background:var(--tint);border-radius:4px;overflow:auto}
+.example pre{margin:0;padding:.5em .7em;border-radius:4px;overflow:auto;tab-size:8}
+pre.script{background:var(--tint)}pre.printed,pre.debugged{background:#f6f8f2;border:1px solid #dfe6d3}
+.run-label{margin:.45em 0 .2em;color:var(--muted);font-size:.85em}.run-error{color:#a11}.run-it{color:var(--muted);font-size:.9em}
+.pictures.saved{margin-top:.2em}
 .pictures{display:flex;flex-wrap:wrap;gap:.8em;margin-top:.6em}
 .pictures figure{margin:0;max-width:15em}.pictures img{display:block;max-width:15em;max-height:12em;border:1px solid var(--line)}
 .pictures figcaption{font-size:.82em;color:var(--muted)}
@@ -636,38 +686,150 @@ table.index{margin-top:1.5em}table.index tr.plugin th{background:var(--tint);tex
 table.index td:first-child{width:55%}
 )";
 
-// Narrows the members of the page as the user types: a member stays when its owner and
-// declaration hold every word typed, letter case aside.
+// The search box. Its entries (search-index.js) are one list per member and record:
+// [href, kind, owner, name, declaration, summary, index of its description in
+// QRV_SEARCH_TEXTS, terms, and 1 for a stub]. A word typed finds an entry by its name,
+// else its declaration with its owner (both anywhere in a word: "box" finds
+// HasMaximizeBoxQRV), else its summary, its description or its terms (those three at the
+// start of a word); an entry is a hit when it holds every word typed. Hits rank by how
+// they were found, in that order, added up over the words, so that name hits come first;
+// then members that work before stubs (whose summaries say in their first words that they
+// do nothing on Windows), records before members (a class is the broader answer to a word
+// about what it does), names that start with the first word, shorter names, and the order
+// of the pages. The best hits show under the box as the user types, arrows choose one and
+// Enter opens it; the members of the page narrow to the hits.
 const char *SCRIPT = R"((function () {
   var box = document.getElementById('search');
   if (!box) return;
-  var members = [].slice.call(document.querySelectorAll('.member'));
+  var hitList = document.getElementById('hits');
+  var count = document.getElementById('count');
+  var SHOWN = 8;
+  function words(text) { return ' ' + text.toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim() + ' '; }
+  var texts = window.QRV_SEARCH_TEXTS || [];
+  var entries = (window.QRV_SEARCH || []).map(function (e, i) {
+    return {href: e[0], kind: e[1], owner: e[2], name: e[3], order: i, summary: e[5],
+            lname: e[3].toLowerCase(), ldecl: ((e[2] ? e[2] + '.' : '') + e[4]).toLowerCase(),
+            record: /^(class|control|extension)$/.test(e[1]) ? 0 : 1, stub: e[8] ? 1 : 0,
+            summaryWords: words(e[5]), descriptionWords: words(texts[e[6]] || ''), terms: words(e[7])};
+  });
+  var byHref = {};
+  entries.forEach(function (e) { byHref[e.href] = e; });
+  // How well `w` finds `e`: 0 by its name, 1 its declaration, 2 its summary, 3 its
+  // description, 4 its terms; -1 not at all.
+  function tier(e, w) {
+    if (e.lname.indexOf(w) >= 0) return 0;
+    if (e.ldecl.indexOf(w) >= 0) return 1;
+    var start = words(w).replace(/ $/, '');
+    if (start === ' ') return -1;
+    if (e.summaryWords.indexOf(start) >= 0) return 2;
+    if (e.descriptionWords.indexOf(start) >= 0) return 3;
+    if (e.terms.indexOf(start) >= 0) return 4;
+    return -1;
+  }
+  function score(e, typed) {
+    var sum = 0;
+    for (var i = 0; i < typed.length; ++i) {
+      var t = tier(e, typed[i]);
+      if (t < 0) return -1;
+      sum += t;
+    }
+    return sum;
+  }
+  function ranked(typed) {
+    var hits = [];
+    entries.forEach(function (e) {
+      var s = score(e, typed);
+      if (s >= 0) hits.push({entry: e, score: s, starts: e.lname.indexOf(typed[0]) === 0 ? 0 : 1});
+    });
+    hits.sort(function (a, b) {
+      return a.score - b.score || a.entry.stub - b.entry.stub || a.entry.record - b.entry.record || a.starts - b.starts ||
+             a.entry.name.length - b.entry.name.length || a.entry.order - b.entry.order;
+    });
+    return hits.map(function (h) { return h.entry; });
+  }
+  var here = decodeURIComponent(location.pathname.split('/').pop());
+  var members = [].slice.call(document.querySelectorAll('.member')).map(function (el) {
+    return {el: el, entry: byHref[el.getAttribute('data-anchor') || here + '#' + el.id]};
+  });
   var behaviours = [].slice.call(document.querySelectorAll('tr.behaviour'));
   var holders = [].slice.call(document.querySelectorAll('.entry, .group'));
   var records = [].slice.call(document.querySelectorAll('div.record[data-search]'));
   var intros = [].slice.call(document.querySelectorAll('.intro'));
-  var count = document.getElementById('count');
+  var active = -1;
   function holdsVisible(el) { return el.querySelector('.member:not([hidden])') !== null; }
+  function showHits(hits) {
+    hitList.textContent = '';
+    active = hits.length ? 0 : -1;
+    hits.slice(0, SHOWN).forEach(function (e, i) {
+      var item = document.createElement('li');
+      var link = document.createElement('a');
+      link.href = e.href;
+      link.setAttribute('role', 'option');
+      if (i === 0) link.className = 'active';
+      var name = document.createElement('span');
+      name.className = 'hit-name';
+      name.textContent = (e.owner ? e.owner + '.' : '') + e.name;
+      var kind = document.createElement('span');
+      kind.className = 'hit-kind';
+      kind.textContent = e.kind;
+      var summary = document.createElement('span');
+      summary.className = 'hit-summary';
+      summary.textContent = e.summary;
+      link.appendChild(name);
+      link.appendChild(kind);
+      link.appendChild(summary);
+      link.addEventListener('click', function () { hitList.hidden = true; });
+      item.appendChild(link);
+      hitList.appendChild(item);
+    });
+    hitList.hidden = hits.length === 0;
+  }
+  function choose(step) {
+    var links = hitList.querySelectorAll('a');
+    if (!links.length) return;
+    if (active >= 0) links[active].className = '';
+    active = (active + step + links.length) % links.length;
+    links[active].className = 'active';
+    links[active].scrollIntoView({block: 'nearest'});
+  }
   function narrow() {
-    var words = box.value.toLowerCase().split(/\s+/).filter(function (w) { return w.length > 0; });
+    var typed = box.value.toLowerCase().split(/\s+/).filter(function (w) { return w.length > 0; });
     var shown = 0;
     members.forEach(function (m) {
-      var text = m.getAttribute('data-search') || '';
-      var match = words.every(function (w) { return text.indexOf(w) >= 0; });
-      m.hidden = !match;
+      var match = typed.length === 0 || (m.entry !== undefined && score(m.entry, typed) >= 0);
+      m.el.hidden = !match;
       if (match) shown++;
     });
     behaviours.forEach(function (b) { b.hidden = b.previousElementSibling.hidden; });
-    holders.forEach(function (h) { h.hidden = words.length > 0 && !holdsVisible(h); });
-    intros.forEach(function (i) { i.hidden = words.length > 0; });
+    holders.forEach(function (h) { h.hidden = typed.length > 0 && !holdsVisible(h); });
+    intros.forEach(function (i) { i.hidden = typed.length > 0; });
     // A record's own description shows while the words typed are all in its name.
     records.forEach(function (r) {
       var name = r.getAttribute('data-search');
-      r.hidden = !words.every(function (w) { return name.indexOf(w) >= 0; });
+      r.hidden = !typed.every(function (w) { return name.indexOf(w) >= 0; });
     });
-    count.textContent = words.length ? shown + ' of ' + members.length + ' members' : members.length + ' members';
+    if (typed.length) showHits(ranked(typed)); else { hitList.hidden = true; hitList.textContent = ''; active = -1; }
+    count.textContent = typed.length ? shown + ' of ' + members.length + ' members' : members.length + ' members';
   }
   box.addEventListener('input', narrow);
+  box.addEventListener('keydown', function (event) {
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      choose(event.key === 'ArrowDown' ? 1 : -1);
+      event.preventDefault();
+    } else if (event.key === 'Enter') {
+      var links = hitList.querySelectorAll('a');
+      if (active >= 0 && active < links.length) {
+        event.preventDefault();
+        links[active].click();
+      }
+    } else if (event.key === 'Escape') {
+      hitList.hidden = true;
+    }
+  });
+  box.addEventListener('focus', function () { if (hitList.childNodes.length) hitList.hidden = false; });
+  document.addEventListener('click', function (event) {
+    if (!event.target.closest || !event.target.closest('.finder')) hitList.hidden = true;
+  });
   var asked = /[?&]q=([^&#]*)/.exec(location.search);
   if (asked) box.value = decodeURIComponent(asked[1].replace(/\+/g, ' '));
   narrow();
@@ -722,12 +884,143 @@ bool readGallery(Site &site, const fs::path &gallery, const fs::path &outdir)
     return true;
 }
 
-std::vector<std::string> siteFiles(const Site &site)
+namespace {
+
+// `text` as a JavaScript string literal, in ASCII: other characters as \\u escapes (pairs of
+// them beyond the first plane), bytes that are no UTF-8 as U+FFFD.
+std::string jsString(std::string_view text)
+{
+    std::string out = "\"";
+    auto escape = [&](uint32_t unit) {
+        char b[8];
+        std::snprintf(b, sizeof b, "\\u%04X", static_cast<unsigned>(unit));
+        out += b;
+    };
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\')
+                out += {'\\', static_cast<char>(c)};
+            else if (c == '\n')
+                out += "\\n";
+            else if (c < 0x20 || c == 0x7F)
+                escape(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        uint32_t point = length ? c & (0x7F >> length) : 0;
+        bool valid = length && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            point = point << 6 | (next & 0x3F);
+        }
+        if (!valid || point > 0x10FFFF) {
+            escape(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (point >= 0x10000) {
+            escape(0xD800 + ((point - 0x10000) >> 10));
+            escape(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            escape(point);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+// The rows of an entry that tell what its members do, for the search box.
+std::string descriptionText(const Entry &e)
+{
+    std::string text;
+    for (const char *key : {"about", "summaries", "does", "shared", "parameters"})
+        if (const Row *r = e.row(key))
+            text += (text.empty() ? "" : "\n") + r->text;
+    return text;
+}
+
+std::string termsOf(const Entry *e)
+{
+    const Row *r = e ? e->row("terms") : nullptr;
+    return r ? r->text : std::string();
+}
+
+std::string searchIndexScript(const std::vector<SearchEntry> &entries)
+{
+    std::map<std::string, size_t> numbers;
+    std::string texts, list;
+    for (const SearchEntry &e : entries) {
+        auto [it, fresh] = numbers.emplace(e.description, numbers.size());
+        if (fresh)
+            texts += (it->second ? ",\n" : "") + jsString(e.description);
+        list += (list.empty() ? "" : ",\n") + std::string("[") + jsString(e.href) + "," + jsString(e.kind) + "," + jsString(e.owner) + "," +
+                jsString(e.name) + "," + jsString(e.declaration) + "," + jsString(e.summary) + "," + std::to_string(it->second) + "," +
+                jsString(e.terms) + (e.stub ? ",1" : "") + "]";
+    }
+    return "// What the search box finds: see reference.js.\nvar QRV_SEARCH_TEXTS = [\n" + texts + "];\nvar QRV_SEARCH = [\n" + list +
+           "];\n";
+}
+
+}
+
+std::vector<SearchEntry> searchEntries(const Site &site)
+{
+    std::vector<SearchEntry> out;
+    for (const PluginPage &page : site.pages) {
+        PageIndex ix = indexPage(page);
+        std::string file = pageFile(pluginName(*page.plugin));
+        auto entryOf = [&](const std::string &key) -> const Entry * {
+            auto e = ix.entries.find(key);
+            return e == ix.entries.end() ? nullptr : e->second;
+        };
+        auto member = [&](const Member &m) {
+            SearchEntry s;
+            s.href = file + "#" + memberAnchor(m);
+            s.kind = subjectWord(subjectKindOf(m));
+            s.owner = m.owner ? m.owner->name : std::string();
+            s.name = memberName(m);
+            s.declaration = m.declaration;
+            s.summary = summaryOf(ix, m);
+            const Entry *e = entryOf(memberKey(m));
+            s.description = e ? descriptionText(*e) : s.summary;
+            s.terms = termsOf(e);
+            s.stub = s.summary.rfind("Does nothing on Windows", 0) == 0 || s.summary.rfind("Never raised on Windows", 0) == 0;
+            out.push_back(std::move(s));
+        };
+        for (const Registration &reg : page.plugin->order) {
+            if (reg.global) {
+                member(*reg.global);
+                continue;
+            }
+            const Record &r = *reg.record;
+            SearchEntry s;
+            s.href = file + "#" + recordAnchor(r);
+            s.kind = subjectWord(subjectKindOf(r));
+            s.name = s.declaration = r.name;
+            const Entry *e = entryOf(recordKey(r));
+            if (const Row *about = e ? e->row("about") : nullptr)
+                s.summary = firstSentence(about->text);
+            s.description = e ? descriptionText(*e) : std::string();
+            s.terms = termsOf(e);
+            out.push_back(std::move(s));
+            for (const Member &m : r.members)
+                member(m);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> siteFiles(const std::vector<std::string> &plugins)
 {
     std::vector<std::string> files;
-    for (const PluginPage &page : site.pages)
-        files.push_back(pageFile(pluginName(*page.plugin)));
-    for (const char *file : {"index.html", "reference.css", "reference.js"})
+    for (const std::string &plugin : plugins)
+        files.push_back(pageFile(plugin));
+    for (const char *file : {"index.html", "reference.css", "reference.js", SEARCH_INDEX})
         files.push_back(file);
     return files;
 }
@@ -759,6 +1052,7 @@ void writeSite(const Site &site, const fs::path &outdir)
     cli::writeOutput((outdir / "index.html").string(), index.str());
     cli::writeOutput((outdir / "reference.css").string(), STYLE);
     cli::writeOutput((outdir / "reference.js").string(), SCRIPT);
+    cli::writeOutput((outdir / SEARCH_INDEX).string(), searchIndexScript(searchEntries(site)));
 }
 
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cli/descriptions.h"
+#include "cli/reference_examples.h"
 
 #include <filesystem>
 #include <map>
@@ -29,7 +30,14 @@ struct PluginPage {
     // Keys (memberKey; records as memberKey(kind, "", name)) of what the plug-in registers
     // only with hosts from version 3.5 on.
     std::set<std::string> fromHost35;
+    // What its examples did when they were run, by the line of their example row; the
+    // pictures they saved are beside the pages, under the names their runs give.
+    std::map<int, ExampleRun> examples;
 };
+
+// How the names of the pictures the examples saved begin: "example-QRVPicture-88-left.png"
+// for the one line 88 of QRVPicture's descriptions saved as "left.png".
+inline constexpr const char *EXAMPLE_PICTURE = "example-";
 
 struct Site {
     std::vector<PluginPage> pages;
@@ -58,14 +66,36 @@ std::string galleryPictureLine(const std::string &file, const std::string &card,
 // the folder holds no such list.
 bool readGallery(Site &site, const std::filesystem::path &gallery, const std::filesystem::path &outdir);
 
-// Writes index.html, a page per plug-in, reference.css and reference.js into `outdir`,
+// What the search box knows of a member or a record: where its entry is, what it is
+// called, and the texts it is found by, in the order hits rank: its name, its declaration
+// (with its owner), its summary and description, its terms.
+struct SearchEntry {
+    std::string href;         // "QRVPicture.html#Picture.RotateQRV-double-color"
+    std::string kind;         // "method", "property", "event", "global", "class", "control", "extension"
+    std::string owner;        // empty for global methods and records
+    std::string name;         // "RotateQRV", "PictureMatrixQRV"
+    std::string declaration;  // as registered; a record's name
+    std::string summary;
+    std::string description;  // the rows of its entry that say what it does
+    std::string terms;
+    // A member that does nothing on Windows, as its summary says in its first words; it
+    // ranks after the members that work and are found as well.
+    bool stub = false;
+};
+std::vector<SearchEntry> searchEntries(const Site &site);
+
+// The file the pages load the search entries from, and the one of their script.
+inline constexpr const char *SEARCH_INDEX = "search-index.js";
+
+// Writes index.html, a page per plug-in, reference.css, reference.js and SEARCH_INDEX into `outdir`,
 // which must exist, as cli/output.h writes files. Throws HostError when a file cannot be
 // written.
 void writeSite(const Site &site, const std::filesystem::path &outdir);
 
-// The files writeSite writes, relative to its folder, and how its index page begins (by
-// which the index of an earlier reference is known).
-std::vector<std::string> siteFiles(const Site &site);
+// The files writeSite writes for the plug-ins named ("QRVPicture" ...), relative to its
+// folder, and how its index page begins (by which the index of an earlier reference is
+// known). The pictures of the examples come besides.
+std::vector<std::string> siteFiles(const std::vector<std::string> &plugins);
 std::string indexPageStart();
 
 }

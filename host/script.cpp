@@ -606,9 +606,58 @@ private:
         }
     }
 
+    // expression -> sum [("=" | "<>" | "<" | ">" | "<=" | ">=") sum]
+    // A comparison binds loosest: `a + 1 < b` compares the sums.
     SValue expression()
     {
         Deeper deeper(*this);
+        SValue left = sum();
+        for (const char *op : {"=", "<>", "<", ">", "<=", ">="})
+            if (isPunct(op)) {
+                ++pos_;
+                SValue right = sum();
+                SValue truth;
+                truth.kind = SValue::Boolean;
+                truth.boolean = compare(op, left, right);
+                return truth;
+            }
+        return left;
+    }
+
+    // Numbers by value, colours by their words, strings letter case aside (as the host
+    // language compares them), Booleans and objects (Nil included) only for equality.
+    bool compare(const std::string &op, const SValue &a, const SValue &b)
+    {
+        int order = 0;  // a < b: -1, a = b: 0, a > b: 1
+        bool ordered = true;
+        if (a.number() && b.number()) {
+            order = a.asDouble() < b.asDouble() ? -1 : a.asDouble() > b.asDouble() ? 1 : 0;
+        } else if (a.kind == SValue::Color && b.kind == SValue::Color) {
+            order = a.color < b.color ? -1 : a.color > b.color ? 1 : 0;
+        } else if (a.kind == SValue::String && b.kind == SValue::String) {
+            std::string x = lower(stringOf(a)), y = lower(stringOf(b));
+            order = x < y ? -1 : x > y ? 1 : 0;
+        } else if (a.kind == SValue::Boolean && b.kind == SValue::Boolean) {
+            order = a.boolean == b.boolean ? 0 : 1;
+            ordered = false;
+        } else if ((a.kind == SValue::Object || a.kind == SValue::Nil) && (b.kind == SValue::Object || b.kind == SValue::Nil)) {
+            order = a.object() == b.object() ? 0 : 1;
+            ordered = false;
+        } else {
+            fail("'" + op + "' cannot compare " + describe(a) + " with " + describe(b));
+        }
+        if (op == "=")
+            return order == 0;
+        if (op == "<>")
+            return order != 0;
+        if (!ordered)
+            fail("'" + op + "' needs numbers, colours or strings, not " + describe(a));
+        return op == "<" ? order < 0 : op == ">" ? order > 0 : op == "<=" ? order <= 0 : order >= 0;
+    }
+
+    // sum -> term {("+" | "-") term}
+    SValue sum()
+    {
         SValue left = term();
         while (isPunct("+") || isPunct("-")) {
             char op = toks_[pos_++].text[0];
@@ -758,6 +807,18 @@ private:
                 fail("a MemoryBlock of " + std::to_string(size) + " bytes is not made (0 to " +
                      std::to_string(MAX_SCRIPT_MEMORYBLOCK) + ")");
             v.ref = share(host_.newMemoryBlock(size));
+            return v;
+        }
+        // A window of the host's own, with a native window (hidden).
+        if (equalsIgnoringCase(cls, "window")) {
+            v.ref = share(host_.newWindow());
+            return v;
+        }
+        // A control, as a running program has it once it stands on its window: made and opened.
+        if (const Record *r = host_.findRecord(cls); r && r->kind == Record::Control) {
+            Ref control = host_.newControl(r->name);
+            host_.openControl(control.get());
+            v.ref = share(std::move(control));
             return v;
         }
         Ref r = host_.newInstance(cls);

@@ -22,10 +22,14 @@
 // kinds of the arguments; byref arguments are variables.
 //
 // Numbers: + - * on integers stay integers (a result beyond 32 bits is an error), / gives a
-// double, \ and Mod are integer division and its remainder; + joins strings. Besides the
-// plug-ins' members the host offers Sqrt, Round, Floor, Abs, Min, Max (NaN when either
-// number is NaN) and Str; the Width and Height of a picture; New MemoryBlock(size) with its
-// Size and its Byte(offset), which can be assigned.
+// double, \ and Mod are integer division and its remainder; + joins strings; = <> < > <=
+// >= compare numbers, colours and strings (letter case aside), and with = and <> also
+// Booleans and objects, giving True or False. Besides the plug-ins' members the host
+// offers Sqrt, Round, Floor, Abs, Min, Max (NaN when either number is NaN) and Str; the
+// Width, Height and Graphics of a picture; New MemoryBlock(size) with its Size and its
+// Byte(offset), which can be assigned; New Window, a window of the host's with a native
+// window (hidden); and New CONTROL for a registered control, made and opened as on a
+// window of a running program.
 #pragma once
 
 #include "host/host.h"
@@ -65,8 +69,8 @@ struct ScriptFunction {
     std::function<void(Host &, void *self, const std::vector<Value> &args, const Value &value)> assign;
 };
 
-// The host's own functions (Sqrt, Round, Floor, Abs, Min, Max, Str; Width and Height of
-// a picture; Size and Byte of a MemoryBlock), which every script has.
+// The host's own functions (Sqrt, Round, Floor, Abs, Min, Max, Str; Width, Height and
+// Graphics of a picture; Size and Byte of a MemoryBlock), which every script has.
 std::vector<ScriptFunction> hostScriptFunctions();
 
 // Expressions nest (calls within calls, parentheses, signs) at most this deep; a deeper

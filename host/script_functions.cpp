@@ -1,5 +1,5 @@
 // The functions every script has from the host: arithmetic of doubles, Str, a picture's
-// Width and Height, a MemoryBlock's Size and Byte.
+// Width, Height and Graphics, a MemoryBlock's Size and Byte.
 #include "host/script.h"
 
 #include "host/pictures.h"
@@ -47,6 +47,17 @@ std::vector<ScriptFunction> hostScriptFunctions()
          [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(pictureState(h, self).width)); }, {}},
         {"Picture", "Height as integer",
          [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(pictureState(h, self).height)); }, {}},
+        // The picture's own Graphics object, as the host language's Picture.Graphics gives it.
+        {"Picture", "Graphics as Graphics",
+         [](Host &h, void *self, const std::vector<Value> &) {
+             auto graphicsOf = reinterpret_cast<void *(*)(void *)>(Host::resolve("pluginPictureGraphicsGetter"));
+             void *graphics = graphicsOf(self);
+             if (!graphics)
+                 throw HostError("the picture gives no Graphics object");
+             h.retain(graphics);  // the picture's reference is borrowed; the script holds one of its own
+             return Result::holding(Ref(graphics));
+         },
+         {}},
         {"MemoryBlock", "Size as integer",
          [](Host &h, void *self, const std::vector<Value> &) { return Result::of(Value::integer(h.memoryBlockSize(self))); }, {}},
         {"MemoryBlock", "Byte(offset as integer) as integer",

@@ -124,6 +124,12 @@ std::vector<Token> tokenize(const std::string &line, int lineNo)
             t.kind = Tok::String;
             t.text = s;
             i = j;
+        } else if (c == '<' || c == '>') {
+            // The comparisons <, >, <=, >= and <>.
+            bool pair = i + 1 < line.size() && (line[i + 1] == '=' || (c == '<' && line[i + 1] == '>'));
+            t.kind = Tok::Punct;
+            t.text = line.substr(i, pair ? 2 : 1);
+            i += t.text.size();
         } else if (std::string("().,=-+*/\\").find(c) != std::string::npos) {
             t.kind = Tok::Punct;
             t.text = std::string(1, c);

@@ -71,6 +71,30 @@ TEST(Script, VariablesSetBeforeTheFirstLineKeepTheirKind)
     EXPECT_CLEAN_AUDIT(host);
 }
 
+// What the examples of the reference make in their first lines: a window with a native
+// window, a control as a running program opens it, and a picture's Graphics.
+TEST(Script, MakesWindowsControlsAndGraphics)
+{
+    Host host;
+    for (const char *p : {"QRVWindow", "QRVHTML", "QRVPicture"})
+        host.load(test::plugin(p));
+    ScriptRun r = run(host,
+                      "win = New Window\n"
+                      "win.HasMaximizeBoxQRV = False\n"
+                      "Print win, win.HasMaximizeBoxQRV, win.HasMinimizeBoxQRV\n"
+                      "viewer = New HTMLViewerQRV\n"
+                      "Print viewer, viewer.ScollbarH\n"
+                      "card = BinaryStringtoPictureQRV(PicturetoBinaryStringQRV(NewPaletteQRV(2).NewPicture(8, 4)))\n"
+                      "g = card.Graphics\n"
+                      "g.PaintDesktopQRV\n"
+                      "Print g, viewer.DrawInto(g, 0, 0, 8, 4)\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "window\tFalse\tTrue\nHTMLViewerQRV\t2\ngraphics\t-1\n");
+    // The viewer was opened: in a running program it asks for its Opened handler.
+    EXPECT_EQ(host.entryCalls("GetEventInstance"), 1u);
+    EXPECT_CLEAN_AUDIT(host);
+}
+
 TEST(Script, ErrorsNameTheLineAndStopTheRun)
 {
     struct Case {
@@ -111,6 +135,9 @@ TEST(Script, ErrorsNameTheLineAndStopTheRun)
         {"b = New MemoryBlock(4)\nb.Byte(4) = 1", 2, "offset 4 lies outside the MemoryBlock of 4 bytes"},
         {"b = New MemoryBlock(-1)", 1, "a MemoryBlock of -1 bytes is not made"},
         {"c = New FixtureCounter\nc.Value = 2.5", 2, "property Value takes Integer, not a number"},
+        {"Print 1 < \"2\"", 1, "'<' cannot compare an integer with a string"},
+        {"Print True < False", 1, "'<' needs numbers, colours or strings, not a Boolean"},
+        {"Print 1 < 2 < 3", 1, "expected the end of the statement but found '<'"},
     };
     for (const Case &c : cases) {
         Host host;
@@ -128,6 +155,26 @@ TEST(Script, ErrorsNameTheLineAndStopTheRun)
     r = run(host, "For i = 1 To 5\nPrint i\nPrint 10 \\ (3 - i)\nNext");
     EXPECT_EQ(r.output, "1\n5\n2\n10\n3\n");
     EXPECT_EQ(r.errorLine, 3);
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+TEST(Script, ComparisonsGiveTrueOrFalse)
+{
+    Host host;
+    host.load(test::plugin("QRVTestFixture"));
+    ScriptRun r = run(host,
+                      "Print 1 = 1, 1 = 1.0, 2 <> 2, 1 < 2, 2 <= 2, 3 > 2.5, -1 >= 0, 1 + 1 = 2\n"
+                      "Print \"Abc\" = \"aBC\", \"a\" < \"B\", &hFF < &h100, &h10 = &h10\n"
+                      "c = New FixtureCounter\n"
+                      "d = c\n"
+                      "Print c = d, c = New FixtureCounter, c <> Nil, Nil = Nil, True <> False\n"
+                      "same = c.Add(2) = 2\n"
+                      "Print same\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "True\tTrue\tFalse\tTrue\tTrue\tTrue\tFalse\tTrue\n"
+                        "True\tTrue\tTrue\tTrue\n"
+                        "True\tFalse\tTrue\tTrue\tTrue\n"
+                        "True\n");
     EXPECT_CLEAN_AUDIT(host);
 }
 

@@ -102,8 +102,8 @@ TEST(CallCommand, ArgumentsThatDoNotConvertAreUsageErrors)
         {{words, "1", "2", "yes", "1"}, "argument c: 'yes' is not true or false"},
         {{words, "1", "2", "true"}, "takes 4 argument(s), 3 given"},
         {{words, "1", "2", "true", "1", "5"}, "takes 4 argument(s), 5 given"},
-        {{"FixtureWords(a as integer)"}, "registers no method 'FixtureWords(a as integer)'"},
-        {{"fixtureecho(s as string) as string", "x"}, "registers no method"},  // exactly as registered
+        {{"FixtureWords(a as integer)"}, "registers no member 'FixtureWords(a as integer)'"},
+        {{"fixtureecho(s as string) as string", "x"}, "registers no member"},  // exactly as registered
         {{"FixtureHostVersion as double", "-o", "x.png"}, "-o needs a member with a picture or string result"},
         {{"TouchQRV(by as integer) as integer"}, "needs the picture it is called on"},
         {{"TouchQRV(by as integer) as integer", "nil", "&h10"}, "'&h10' is not an integer"},
@@ -119,6 +119,52 @@ TEST(CallCommand, ArgumentsThatDoNotConvertAreUsageErrors)
         EXPECT_NE(usageError(args).find(c.message), std::string::npos) << usageError(args);
     }
     EXPECT_NE(usageError({}).find("needs a PLUGIN and a DECLARATION"), std::string::npos);
+}
+
+// A member of a class, a control or the window and Graphics extensions is called on an
+// object made for it; one that no object made here can reach says so in one line.
+TEST(CallCommand, MembersOfRecordsAreCalledOnAnObjectMadeForThem)
+{
+    const std::string card = std::string(QRV_SOURCE_DIR) + "/samples/testcard.png";
+    struct Case {
+        const char *plugin;
+        std::vector<std::string> args;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"QRVWindow", {"HasBorderQRV as Boolean"}, "true\n"},      // a new window has the overlapped frame
+        {"QRVWindow", {"IsZoomedQRV as Boolean"}, "false\n"},
+        {"QRVHTML", {"ScollbarH as Integer"}, "2\n"},              // a property of a new, opened control
+        {"QRVHTML", {"DrawInto(g as graphics, x as integer, y as integer, width as integer, height as integer) as integer",
+                     "nil", "0", "0", "8", "8"}, "-1\n"},
+        {"QRVHTML", {"InHistory(url as string) as boolean", "https://example.org/"}, "false\n"},
+        {"QRVPicture", {"SourcePicture as Picture"}, "nil\n"},     // of a new filter
+        {"QRVPicture", {"PaintDesktopQRV", card}, ""},              // on the Graphics of the picture given
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), test::plugin(c.plugin));
+        EXPECT_EQ(call(args), c.printed);
+    }
+    const struct {
+        const char *plugin;
+        std::vector<std::string> args;
+        const char *message;
+    } refused[] = {
+        {"QRVHTML", {"Opened"}, "'Opened' is an event of HTMLViewerQRV: the plug-in raises it, and nothing calls it"},
+        {"QRVHTML", {"ScollbarH as Integer", "7"}, "is a property, read from a new HTMLViewerQRV; to assign it, use a script"},
+        {"QRVPicture", {"PaintDesktopQRV"}, "needs the picture whose Graphics it is called on"},
+        {"QRVCG", {"RestoreApplicationDockTileImageQRV as boolean"}, "qrvhost makes no application object"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.args[0]);
+        std::vector<std::string> args = r.args;
+        args.insert(args.begin(), test::plugin(r.plugin));
+        std::string message = usageError(args);
+        EXPECT_NE(message.find(r.message), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+    }
 }
 
 // Pictures from PNG files at every depth, written back as PNG; colours and MemoryBlocks.

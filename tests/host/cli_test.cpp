@@ -5,6 +5,7 @@
 #include "host/png.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,8 +211,8 @@ TEST_F(Cli, EverySubcommandHasHelp)
     }
 }
 
-// The reference lists every member and description that do not match, and exits 1, with the
-// pages written all the same.
+// The reference lists every member and description that do not match and every example
+// that does not run, and exits 1, with the pages written all the same.
 TEST_F(Cli, ReferenceTellsWhatTheDescriptionsLack)
 {
     fs::path tree = dir_ / "tree";
@@ -219,17 +220,26 @@ TEST_F(Cli, ReferenceTellsWhatTheDescriptionsLack)
         fs::create_directories(tree / p.folder);
         fs::copy_file(reference::descriptionPath(QRV_SOURCE_DIR, p), reference::descriptionPath(tree.string(), p));
     }
+    fs::create_directory_symlink(fs::path(QRV_SOURCE_DIR) / "samples", tree / "samples");
     std::string debug = readFile(reference::descriptionPath(tree.string(), reference::DESCRIBED_PLUGINS[5]));
     size_t at = debug.find("global: CallDebuggerQRV");
     ASSERT_NE(at, std::string::npos);
+    size_t line = std::count(debug.begin(), debug.begin() + static_cast<long>(at), '\n') + 1;
     std::ofstream(reference::descriptionPath(tree.string(), reference::DESCRIBED_PLUGINS[5]), std::ios::binary)
-        << debug.substr(0, at) << "global: CallTheDebuggerQRV\n  does: Stops.\n";
+        << debug.substr(0, at) << "global: CallTheDebuggerQRV\n  does: Stops.\n  example:\n    Print 1\n    CallTheDebuggerQRV\n";
     Outcome o = run({"reference", "out", "--source", tree.string()});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("describes global \"CallTheDebuggerQRV\", which QRVDebug does not register"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("no description of global \"CallDebuggerQRV\""), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("no description of global \"DebuggerPresentQRV as boolean\""), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("descriptions do not match what the plug-ins register"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(reference::descriptionPath(tree.string(), reference::DESCRIBED_PLUGINS[5]) + ":" + std::to_string(line + 2) +
+                         ": the example does not run: line 2: no variable or method named CallTheDebuggerQRV"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("picture/reference.txt"), std::string::npos) << "the other examples run: " << o.err;
+    EXPECT_NE(o.err.find("problems: descriptions that do not match what the plug-ins register, or examples that do not run"),
+              std::string::npos)
+        << o.err;
     EXPECT_EQ(o.out, (fs::path("out") / "index.html").string() + "\n");
     EXPECT_TRUE(fs::exists(dir_ / "out" / "QRVDebug.html"));
 }
@@ -501,7 +511,7 @@ TEST_F(Cli, MessagesShowWhatCannotBeSeen)
         {{"run", "new\nline.qrv", "--plugin", test::plugin("QRVDebug")}, "", "cannot read script new\\x0Aline.qrv"},
         {{"call", test::plugin("QRVPicture"), "CloneQRV as picture", sample(), "-o", "no\nfolder/x.png"}, "",
          "cannot write no\\x0Afolder/x.png"},
-        {{"call", test::plugin("QRVPicture"), "Clone\x1bQRV as picture", sample()}, "", "registers no method 'Clone\\x1BQRV as picture'"},
+        {{"call", test::plugin("QRVPicture"), "Clone\x1bQRV as picture", sample()}, "", "registers no member 'Clone\\x1BQRV as picture'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shows);

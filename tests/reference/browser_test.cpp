@@ -9,6 +9,7 @@
 #include "host/png.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,53 +52,100 @@ fs::path chromium()
     return {};
 }
 
-// What a page should show: its members by anchor, each with the text of its declaration.
+// What a page should show: its members by anchor, each with the text of its declaration;
+// and what the search box knows of every member and record.
 struct Expected {
     std::map<std::string, std::map<std::string, std::string>> members;  // page -> anchor -> declaration
-    std::map<std::string, std::vector<std::string>> searchText;        // page -> anchor, text the box matches
+    std::vector<reference::SearchEntry> search;
 };
 
 Expected expectedSite()
 {
     Expected e;
     Host host;
+    reference::Site site;
     for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS) {
-        Plugin &p = host.load(test::plugin(described.name));
-        std::string page = reference::pageFile(described.name);
+        reference::PluginPage page;
+        page.plugin = &host.load(test::plugin(described.name));
+        page.descriptions = reference::readDescriptions(reference::descriptionPath(QRV_SOURCE_DIR, described));
+        std::string file = reference::pageFile(described.name);
         auto add = [&](const Member &m) {
             std::string owner = m.owner ? m.owner->name + "." : std::string();
             std::string anchor = reference::memberAnchor(m);
-            e.members[page][anchor] = owner + m.declaration;
-            e.members["index.html"][page + "#" + anchor] = owner + m.declaration;
-            e.searchText[page].push_back(anchor + "\t" + reference::searchText(m));
-            e.searchText["index.html"].push_back(page + "#" + anchor + "\t" + reference::searchText(m));
+            e.members[file][anchor] = owner + m.declaration;
+            e.members["index.html"][file + "#" + anchor] = owner + m.declaration;
         };
-        for (const Registration &reg : p.order) {
+        for (const Registration &reg : page.plugin->order) {
             if (reg.global)
                 add(*reg.global);
             else
                 for (const Member &m : reg.record->members)
                     add(m);
         }
+        site.pages.push_back(std::move(page));
     }
+    e.search = reference::searchEntries(site);
     return e;
 }
 
-// The members whose owner and declaration hold every word of `query`, letter case aside.
+std::string lowered(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A text as a list of its words, " like this ": lower case, every run of other characters
+// one space.
+std::string words(const std::string &text)
+{
+    std::string out = " ";
+    for (char c : lowered(text)) {
+        bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (word)
+            out += c;
+        else if (out.back() != ' ')
+            out += ' ';
+    }
+    if (out.back() != ' ')
+        out += ' ';
+    return out;
+}
+
+// Whether the search box finds `entry` by `word`: within its name or its declaration with
+// its owner, or at the start of a word of its summary, description or terms.
+bool finds(const reference::SearchEntry &entry, const std::string &word)
+{
+    std::string w = lowered(word);
+    if (lowered(entry.name).find(w) != std::string::npos ||
+        lowered((entry.owner.empty() ? "" : entry.owner + ".") + entry.declaration).find(w) != std::string::npos)
+        return true;
+    std::string start = words(w);
+    start.pop_back();
+    if (start == " ")
+        return false;
+    for (const std::string *text : {&entry.summary, &entry.description, &entry.terms})
+        if (words(*text).find(start) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The members of `page` found by every word of `query`, by anchor (the index: page#anchor).
 std::set<std::string> matching(const Expected &e, const std::string &page, const std::string &query)
 {
     std::set<std::string> out;
-    for (const std::string &line : e.searchText.at(page)) {
-        std::string anchor = line.substr(0, line.find('\t')), text = line.substr(line.find('\t') + 1);
-        std::string lowered = query;
-        for (char &c : lowered)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::istringstream words(lowered);
+    for (const reference::SearchEntry &entry : e.search) {
+        if (entry.kind == "class" || entry.kind == "control" || entry.kind == "extension")
+            continue;
+        std::string file = entry.href.substr(0, entry.href.find('#'));
+        if (page != "index.html" && file != page)
+            continue;
+        std::istringstream typed(query);
         bool all = true;
-        for (std::string w; words >> w;)
-            all = all && text.find(w) != std::string::npos;
+        for (std::string w; typed >> w;)
+            all = all && finds(entry, w);
         if (all)
-            out.insert(anchor);
+            out.insert(page == "index.html" ? entry.href : entry.href.substr(entry.href.find('#') + 1));
     }
     return out;
 }
@@ -154,6 +202,21 @@ function typeInto(page, doc, query) {
     say('typed\t' + page + '\t' + query.slice(0, i + 1) + '\t' + visibleMembers(doc).length);
   }
   say('shows\t' + page + '\t' + query + '\t' + visibleMembers(doc).join(' '));
+  // The hits under the box, best first, and the link that Enter follows (caught here, so
+  // that the frame stays on its page).
+  var list = doc.getElementById('hits');
+  var hits = list.hidden ? [] : [].map.call(list.querySelectorAll('a'), function (a) { return a.getAttribute('href'); });
+  say('hits\t' + page + '\t' + query + '\t' + hits.join(' '));
+  var opened = '';
+  function caught(event) {
+    var link = event.target.closest ? event.target.closest('a') : null;
+    opened = link ? link.getAttribute('href') : '(not a link)';
+    event.preventDefault();
+  }
+  doc.addEventListener('click', caught, true);
+  box.dispatchEvent(new doc.defaultView.KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+  doc.removeEventListener('click', caught, true);
+  say('opened\t' + page + '\t' + query + '\t' + opened);
 }
 // The frames are in the page itself, so that its load event waits for every one of them,
 // pictures included, and Chromium dumps the page once this handler has run.
@@ -241,6 +304,96 @@ protected:
     fs::path dir_;
 };
 
+// One example as its page shows it: the script, what it printed, the pictures it saved.
+struct ShownExample {
+    std::string plugin;
+    std::string line;  // of its example row
+    std::string script, printed, debugged;
+    std::vector<std::pair<std::string, std::string>> saved;  // the name the script gave, the file beside the page
+    bool failed = false;
+};
+
+// The text between `open` (from `at` on) and `close`, unescaped; empty when `open` is not there.
+std::string between(const std::string &html, size_t &at, const std::string &open, const std::string &close, size_t limit)
+{
+    size_t begin = html.find(open, at);
+    if (begin == std::string::npos || begin >= limit)
+        return "";
+    begin += open.size();
+    size_t end = html.find(close, begin);
+    at = end + close.size();
+    return unescape(html.substr(begin, end - begin));
+}
+
+std::vector<ShownExample> shownExamples(const fs::path &site)
+{
+    std::vector<ShownExample> out;
+    for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS) {
+        std::string html = test::fileBytes((site / reference::pageFile(described.name)).string());
+        const std::string start = "<div class=\"example\" data-line=\"";
+        for (size_t at = html.find(start); at != std::string::npos; at = html.find(start, at)) {
+            ShownExample e;
+            e.plugin = described.name;
+            size_t next = html.find(start, at + 1);
+            size_t limit = html.find("</td>", at);
+            e.line = html.substr(at + start.size(), html.find('"', at + start.size()) - at - start.size());
+            e.script = between(html, at, "<pre class=\"script\"><code>", "</code></pre>", limit);
+            e.failed = html.find("class=\"run-error\"", at) < limit;
+            size_t printedAt = at;
+            e.printed = between(html, printedAt, "<pre class=\"printed\">", "</pre>", limit);
+            size_t debuggedAt = at;
+            e.debugged = between(html, debuggedAt, "<pre class=\"debugged\">", "</pre>", limit);
+            for (size_t f = html.find("<figure data-name=\"", at); f < limit; f = html.find("<figure data-name=\"", f + 1)) {
+                size_t p = f;
+                std::string name = between(html, p, "<figure data-name=\"", "\"", limit);
+                std::string file = between(html, p, "<img src=\"", "\"", limit);
+                e.saved.emplace_back(name, file);
+            }
+            out.push_back(std::move(e));
+            at = next == std::string::npos ? html.size() : next;
+        }
+    }
+    return out;
+}
+
+// The page shows under each example what it printed, sent to the debugger and saved when
+// the reference ran it; run as a reader runs it, saved as a file and given to qrvhost run
+// in a checkout, it prints, sends and saves the very same.
+TEST_F(Browser, EachExampleShowsWhatRunningItAsPrintedGives)
+{
+    std::string command = quoted(QRV_HOST_BINARY) + " reference " + quoted((dir_ / "reference").string()) + " >" +
+                          quoted((dir_ / "qrvhost.log").string()) + " 2>&1";
+    ASSERT_EQ(shell(command), 0) << test::fileBytes((dir_ / "qrvhost.log").string());
+    std::vector<ShownExample> examples = shownExamples(dir_ / "reference");
+    EXPECT_GT(examples.size(), 100u);
+    // A checkout as far as the examples reach into one: its samples.
+    fs::path checkout = dir_ / "checkout";
+    fs::create_directories(checkout);
+    fs::create_directory_symlink(fs::path(QRV_SOURCE_DIR) / "samples", checkout / "samples");
+    size_t pictures = 0;
+    for (const ShownExample &e : examples) {
+        SCOPED_TRACE(e.plugin + " example on line " + e.line + ":\n" + e.script);
+        EXPECT_FALSE(e.failed);
+        std::ofstream(checkout / "example.qrv", std::ios::binary) << e.script;
+        std::string run = "cd " + quoted(checkout.string()) + " && " + quoted(QRV_HOST_BINARY) + " run example.qrv --plugin " +
+                          quoted(test::plugin(e.plugin)) + " >printed.txt 2>errors.txt";
+        EXPECT_EQ(shell(run), 0) << test::fileBytes((checkout / "errors.txt").string());
+        EXPECT_EQ(test::fileBytes((checkout / "printed.txt").string()), e.printed);
+        // Standard error holds what went to the debugger, and nothing else.
+        std::string debugged;
+        std::istringstream lines(e.debugged);
+        for (std::string line; std::getline(lines, line);)
+            debugged += "debug: " + line + "\n";
+        EXPECT_EQ(test::fileBytes((checkout / "errors.txt").string()), debugged);
+        for (const auto &[name, file] : e.saved) {
+            EXPECT_EQ(test::fileBytes((checkout / name).string()), test::fileBytes((dir_ / "reference" / file).string())) << name;
+            fs::remove(checkout / name);
+            ++pictures;
+        }
+    }
+    EXPECT_GT(pictures, 30u);
+}
+
 TEST_F(Browser, EveryMemberRendersTheSearchBoxNarrowsAndNothingIsBroken)
 {
     // The site as scripts/demo writes it: the gallery (of a small picture, to be quick) and
@@ -254,13 +407,51 @@ TEST_F(Browser, EveryMemberRendersTheSearchBoxNarrowsAndNothingIsBroken)
     }
 
     Expected expected = expectedSite();
+    // Words a reader looks for, and the member or record (owner "" for globals and
+    // records) that must be among the best hits under the box, or the first of them.
+    struct Meaning {
+        const char *query, *owner, *name;
+        bool first;
+    };
+    const Meaning meanings[] = {
+        {"histogram", "Picture", "CountColorsQRV", true},
+        {"blur", "", "PictureMatrixQRV", true},  // the kernel filter
+        {"sharpen", "", "PictureMatrixQRV", true},
+        {"edge", "", "PictureMatrixQRV", false},
+        {"gaussian", "", "PictureConvolutionQRV", true},
+        {"scrollbar", "HTMLViewerQRV", "ScollbarH", true},  // as the host's vocabulary misspells it
+        {"scrollbar", "HTMLViewerQRV", "ScollbarV", false},
+        {"grey", "", "TintPictureQRV", true},
+        {"greyscale", "", "PictureSepiaQRV", false},
+        {"gray", "", "NewGrayPaletteQRV", true},
+        {"mask", "Picture", "EmbededMaskQRV", true},
+        {"transparent", "Picture", "EmbededMaskQRV", false},
+        {"clipboard", "Picture", "MakeHBITMAPQRV", false},
+        {"screenshot", "", "ScreenshotQRV", true},
+        {"resize picture", "Picture", "ScaleQRV", true},
+        {"negative", "Picture", "InvertQRV", false},
+        {"minimise", "window", "IsIconicQRV", false},
+        {"sepia", "", "PictureSepiaQRV", true},
+        {"rotate", "Picture", "RotateQRV", true},
+        {"desktop wallpaper", "graphics", "PaintDesktopQRV", true},
+    };
+    auto hrefOf = [&](const Meaning &m) {
+        for (const reference::SearchEntry &e : expected.search)
+            if (e.owner == m.owner && e.name == m.name)
+                return e.href;
+        ADD_FAILURE() << "no entry " << m.owner << "." << m.name;
+        return std::string();
+    };
     // Queries, and the pages they are typed on: a member name, words in any order across
-    // owner and declaration, a word in no declaration.
-    const std::vector<std::pair<std::string, std::string>> queries = {
+    // owner and declaration, a word in nothing, and the words above.
+    std::vector<std::pair<std::string, std::string>> queries = {
         {"index.html", "rotate"},        {"index.html", "qrv as picture picture."}, {"index.html", "xyzzy"},
         {"QRVPicture.html", "minx"},     {"QRVCG.html", "cgrectqrv binary"},       {"QRVCocoa.html", "lasterror"},
-        {"QRVHTML.html", "GoTo"},        {"QRVWindow.html", "box"},
+        {"QRVHTML.html", "GoTo"},        {"QRVWindow.html", "box"},                {"QRVPicture.html", "blur"},
     };
+    for (const Meaning &m : meanings)
+        if (std::find(queries.begin(), queries.end(), std::make_pair(std::string("index.html"), std::string(m.query))) == queries.end())
+            queries.emplace_back("index.html", m.query);
     std::vector<Probe> probes = {{"reference/index.html", {}}, {"gallery/index.html", {}}};
     for (const reference::DescribedPlugin &described : reference::DESCRIBED_PLUGINS)
         probes.push_back({"reference/" + reference::pageFile(described.name), {}});
@@ -271,6 +462,8 @@ TEST_F(Browser, EveryMemberRendersTheSearchBoxNarrowsAndNothingIsBroken)
 
     std::map<std::string, std::map<std::string, std::string>> rendered;
     std::map<std::string, size_t> previous;  // page and query -> members after the last character
+    std::map<std::string, std::vector<std::string>> hits;  // page and query -> the hits under the box, best first
+    std::map<std::string, std::string> opened;             // page and query -> what Enter opened
     for (const std::vector<std::string> &f : probe(probes)) {
         const std::string &kind = f[0];
         if (kind == "member") {
@@ -294,6 +487,13 @@ TEST_F(Browser, EveryMemberRendersTheSearchBoxNarrowsAndNothingIsBroken)
             for (std::string a; anchors >> a;)
                 shownMembers.insert(a);
             EXPECT_EQ(shownMembers, matching(expected, page, f[2])) << "after typing \"" << f[2] << "\" on " << page;
+        } else if (kind == "hits") {
+            std::istringstream list(f.size() > 3 ? f[3] : "");
+            std::vector<std::string> &h = hits[f[1].substr(f[1].find('/') + 1) + "\t" + f[2]];
+            for (std::string href; list >> href;)
+                h.push_back(href);
+        } else if (kind == "opened") {
+            opened[f[1].substr(f[1].find('/') + 1) + "\t" + f[2]] = f.size() > 3 ? f[3] : "";
         } else if (kind != "done") {
             ADD_FAILURE() << kind << " on " << f[1] << ": " << (f.size() > 2 ? f[2] : "");
         }
@@ -310,6 +510,28 @@ TEST_F(Browser, EveryMemberRendersTheSearchBoxNarrowsAndNothingIsBroken)
     EXPECT_FALSE(matching(expected, "index.html", "rotate").empty());
     EXPECT_LT(matching(expected, "index.html", "rotate").size(), 30u);
     EXPECT_TRUE(matching(expected, "index.html", "xyzzy").empty());
+    // The box shows the best few hits as the user types, and Enter opens the first; a word
+    // that finds nothing shows none and opens nothing.
+    for (auto &[page, query] : queries) {
+        const std::vector<std::string> &h = hits[page + "\t" + query];
+        SCOPED_TRACE("typing \"" + query + "\" on " + page);
+        EXPECT_LE(h.size(), 8u);
+        EXPECT_EQ(opened[page + "\t" + query], h.empty() ? "" : h[0]);
+        EXPECT_EQ(h.empty(), matching(expected, "index.html", query).empty() &&
+                                 std::none_of(expected.search.begin(), expected.search.end(),
+                                              [&](const reference::SearchEntry &e) { return finds(e, query); }));
+    }
+    for (const Meaning &m : meanings) {
+        const std::vector<std::string> &h = hits[std::string("index.html\t") + m.query];
+        std::string href = hrefOf(m);
+        std::string shown;
+        for (const std::string &x : h)
+            shown += "\n  " + x;
+        if (m.first)
+            EXPECT_TRUE(!h.empty() && h[0] == href) << "\"" << m.query << "\" does not find " << href << " first; it shows:" << shown;
+        else
+            EXPECT_NE(std::find(h.begin(), h.end(), href), h.end()) << "\"" << m.query << "\" does not show " << href << "; it shows:" << shown;
+    }
     // The gallery's pictures stand beside their members, and its cards link the members.
     std::string picturePage = test::fileBytes((dir_ / "reference" / "QRVPicture.html").string());
     EXPECT_NE(picturePage.find("src=\"../gallery/02-90.png\""), std::string::npos);

@@ -1,19 +1,20 @@
 // The programmer's reference keeps step with the plug-ins: every registered member is
 // described exactly once and every description names a registered member; and what the
-// descriptions claim holds: their examples run, the defaults they give are what a new
+// descriptions claim holds: their examples run as printed, the defaults they give are what a new
 // instance reads, the properties they say store do store, and the members they leave to
 // the empty rule answer the empty value of their type.
 #include "cli/descriptions.h"
-#include "host/png.h"
-#include "host/script.h"
+#include "cli/reference_examples.h"
 #include "tests/sweep_support.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
 using namespace qrv;
+namespace fs = std::filesystem;
 using reference::DESCRIBED_PLUGINS;
 
 namespace {
@@ -96,6 +97,8 @@ TEST(Reference, TheCheckReportsMissingStrayAndTwiceDescribedMembers)
         "test.txt:20: the example does not use DebugMessageQRV",
         "test.txt:22: \"CallDebuggerQRV\" needs an 'answers' row",
         "test.txt:22: \"CallDebuggerQRV\" needs an 'example' row",
+        "test.txt:3: the summary \"Fixed answers.\" is shared by DebuggerPresentQRV, DebuggerNameQRV: give each its own in a "
+        "'summaries' row, or say why in a 'shared' row",
         "test.txt: no description of global \"RedirectDebugMessagesToFileQRV(path as string)\"",
         "test.txt: no description of global \"DebugMessageEnableQRV(activate as Boolean)\"",
     };
@@ -112,6 +115,70 @@ TEST(Reference, TheCheckReportsMissingStrayAndTwiceDescribedMembers)
     EXPECT_NE(cgProblems.find("test.txt:5: CGPointQRV has no property Z to store\n"), std::string::npos) << cgProblems;
     EXPECT_NE(cgProblems.find("test.txt: no description of class CGSizeQRV\n"), std::string::npos) << cgProblems;
     EXPECT_EQ(cgProblems.find("no description of property"), std::string::npos) << cgProblems;
+}
+
+// Each member's summary is its own: members of one entry have theirs in a "summaries" row
+// (overloads by their declaration), or a "shared" row says why one fits them all.
+TEST(Reference, TheCheckRefusesASummarySharedWithoutAReason)
+{
+    Host host;
+    Plugin &p = host.load(test::plugin("QRVPicture"));
+    reference::Descriptions d = parse(
+        "plugin QRVPicture\n"                                                        // 1
+        "  about: x\n"
+        "  empty: members left out answer empty\n"
+        "method Picture: ChangeContrastQRV(x as double) as picture\n"                // 4
+        "method Picture: ChangeContrastQRV(xr as double, xg as double, xb as double) as picture\n"
+        "  summaries:\n"                                                             // 6
+        "    - ChangeContrastQRV: One for both.\n"
+        "  does: Contrast.\n"
+        "method Picture: HMirrorQRV as picture\n"                                    // 9
+        "method Picture: VMirrorQRV as picture\n"
+        "  summaries:\n"                                                             // 11
+        "    - HMirrorQRV: Left to right,\n"
+        "      on two lines.\n"
+        "    - Rotate90QRV: Not a member of this entry.\n"
+        "  does: Mirrors.\n"
+        "method Picture: Rotate90QRV as picture\n"                                   // 16
+        "method Picture: Rotate180QRV as picture\n"
+        "  does: Turns.\n"
+        "method Picture: CloneQRV as picture\n"                                      // 19
+        "  does: Turns. A second sentence is no part of the summary.\n"
+        "  shared: A reason, which the two above do not give.\n"
+        "global: ScreenshotQRV as picture\n"                                         // 22
+        "method Picture: BitmapQRV as picture\n"
+        "  does: Captures.\n"
+        "  shared: Both are captures.\n");
+    std::string problems;
+    for (const std::string &line : reference::checkDescriptions(p, d))
+        if (line.find("no description of") == std::string::npos)  // the records, which this fixture leaves out
+            problems += line + "\n";
+    const char *expected[] = {
+        "test.txt:6: the summary of 'ChangeContrastQRV' names several members of this entry (name one by its declaration, or OWNER.NAME)",
+        "test.txt:6: the 'summaries' row gives none for \"ChangeContrastQRV(x as double) as picture\"",
+        "test.txt:6: the 'summaries' row gives none for \"ChangeContrastQRV(xr as double, xg as double, xb as double) as picture\"",
+        "test.txt:11: the summary of 'Rotate90QRV' names no member of this entry (name one by its declaration, or OWNER.NAME)",
+        "test.txt:11: the 'summaries' row gives none for \"VMirrorQRV as picture\"",
+        "test.txt:4: the summary \"One for both.\" is shared by Picture.ChangeContrastQRV, Picture.ChangeContrastQRV: give each its own "
+        "in a 'summaries' row, or say why in a 'shared' row",
+        "test.txt:16: the summary \"Turns.\" is shared by Picture.Rotate90QRV, Picture.Rotate180QRV, Picture.CloneQRV: give each its "
+        "own in a 'summaries' row, or say why in a 'shared' row",
+    };
+    for (const char *line : expected)
+        EXPECT_NE(problems.find(std::string(line) + "\n"), std::string::npos) << line << "\nnot in:\n" << problems;
+    EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), static_cast<long>(std::size(expected))) << problems;
+
+    // What each member's summary is: its item, continued over its lines, or the first sentence.
+    auto summaryOf = [&](const char *owner, const char *declaration) {
+        for (const reference::Entry &e : d.entries)
+            for (const reference::Subject &s : e.subjects)
+                if (s.owner == owner && s.name == declaration)
+                    return reference::memberSummary(e, *host.findMember(owner, declaration));
+        return std::string("(no entry)");
+    };
+    EXPECT_EQ(summaryOf("Picture", "HMirrorQRV as picture"), "Left to right, on two lines.");
+    EXPECT_EQ(summaryOf("Picture", "VMirrorQRV as picture"), "Mirrors.");
+    EXPECT_EQ(summaryOf("Picture", "CloneQRV as picture"), "Turns.");
 }
 
 TEST(Reference, ADescriptionFileThatCannotBeReadNamesItsLine)
@@ -147,63 +214,72 @@ TEST(Reference, ADescriptionFileThatCannotBeReadNamesItsLine)
 
 namespace {
 
-// The variables every example may use, as the reference's index says: pic the test card,
-// g a Graphics object, win a window with a native handle, viewer an opened HTML viewer.
-std::vector<std::pair<std::string, Ref>> exampleVariables(Host &host)
+// Pictures the examples save, written into `folder`.
+reference::PicturePlace inFolder(const fs::path &folder)
 {
-    std::vector<std::pair<std::string, Ref>> v;
-    std::string error;
-    Ref card = loadPng(host, std::string(QRV_SOURCE_DIR) + "/samples/testcard.png", 32, error);
-    EXPECT_TRUE(card) << error;
-    v.emplace_back("pic", std::move(card));
-    Ref canvas = newPicture(host, 64, 48, 32);
-    auto graphicsOf = reinterpret_cast<void *(*)(void *)>(Host::resolve("pluginPictureGraphicsGetter"));
-    void *graphics = graphicsOf(canvas.get());
-    host.retain(graphics);  // the picture's own Graphics is borrowed; the variable holds one reference
-    v.emplace_back("g", Ref(graphics));
-    v.emplace_back("canvas", std::move(canvas));
-    v.emplace_back("win", host.newWindow());
-    if (host.findRecord("HTMLViewerQRV")) {
-        Ref viewer = host.newControl("HTMLViewerQRV");
-        host.openControl(viewer.get());
-        v.emplace_back("viewer", std::move(viewer));
-    }
-    return v;
+    return [folder](const std::string &file) {
+        fs::create_directories(folder);
+        return (folder / file).string();
+    };
 }
 
 }
 
-TEST(Reference, EveryExampleRuns)
+// Each example runs as a reader runs it: in a host of its own with its plug-in, from the
+// top of the checkout, with nothing made for it beforehand; the pictures it saves are
+// written, and nothing it made is left behind.
+TEST(Reference, EveryExampleRunsAsPrinted)
 {
+    const fs::path saved = fs::path(test::tempPath("qrv_reference_examples"));
+    size_t examples = 0;
     for (const reference::DescribedPlugin &described : DESCRIBED_PLUGINS) {
-        Host host;
-        host.load(test::plugin(described.name));
         for (const reference::Entry &e : descriptionsOf(described).entries) {
             const reference::Row *example = e.row("example");
             if (!example)
                 continue;
             SCOPED_TRACE(std::string(described.name) + ", example on line " + std::to_string(example->line));
-            ScriptSetup setup;
-            setup.variables = exampleVariables(host);
-            PictureFiles &files = setup.files;
-            files.load = [](Host &h, const std::string &file) {
-                std::string error;
-                Ref p = loadPng(h, std::string(QRV_SOURCE_DIR) + "/" + file, 32, error);
-                if (!p)
-                    throw HostError(error);
-                return p;
-            };
-            files.save = [](Host &h, void *picture, const std::string &) { EXPECT_TRUE(isPicture(h, picture)); };
-            std::istringstream script(example->text);
-            std::ostringstream printed;
-            try {
-                runScript(host, script, printed, std::move(setup));
-            } catch (const ScriptError &error) {
-                ADD_FAILURE() << error.what() << "\n" << example->text;
-            }
-            EXPECT_CLEAN_AUDIT(host);
+            reference::ExampleRun run = reference::runExample(test::plugin(described.name), example->text, QRV_SOURCE_DIR,
+                                                              "example", inFolder(saved));
+            EXPECT_EQ(run.error, "") << example->text;
+            for (const reference::SavedPicture &p : run.saved)
+                EXPECT_TRUE(fs::is_regular_file(saved / p.file)) << p.name;
+            ++examples;
         }
     }
+    EXPECT_GT(examples, 100u);
+    fs::remove_all(saved);
+}
+
+// A script that fails, or leaves an object alive, does not count as run.
+TEST(Reference, AnExampleThatFailsSaysWhy)
+{
+    const fs::path saved = fs::path(test::tempPath("qrv_reference_failing"));
+    reference::ExampleRun run = reference::runExample(test::plugin("QRVPicture"), "Print 1\nPrint pic.Rotate90QRV\nPrint 3\n",
+                                                      QRV_SOURCE_DIR, "x", inFolder(saved));
+    EXPECT_EQ(run.printed, "1\n");
+    EXPECT_EQ(run.error, "line 2: no variable or method named pic");
+    run = reference::runExample(test::plugin("QRVPicture"), "p = LoadPicture(\"samples/no-such.png\")\n", QRV_SOURCE_DIR, "x",
+                                inFolder(saved));
+    EXPECT_NE(run.error.find("line 1: "), std::string::npos) << run.error;
+    // Saved pictures keep the script's name; the second save of one name replaces the first.
+    run = reference::runExample(test::plugin("QRVPicture"),
+                                "p = LoadPicture(\"samples/testcard.png\")\nSavePicture p, \"../a b.png\"\n"
+                                "SavePicture p.Rotate90QRV, \"../a b.png\"\n",
+                                QRV_SOURCE_DIR, "x", inFolder(saved));
+    EXPECT_EQ(run.error, "");
+    ASSERT_EQ(run.saved.size(), 1u);
+    EXPECT_EQ(run.saved[0].name, "../a b.png");
+    EXPECT_EQ(run.saved[0].file, "x-a_b.png");
+    EXPECT_EQ(run.saved[0].width, 240);
+    EXPECT_EQ(run.saved[0].height, 320);
+    // What the plug-in sends to the debugger is kept apart from what the script prints.
+    run = reference::runExample(test::plugin("QRVDebug"),
+                                "DebugMessageEnableQRV(True)\nDebugMessageQRV(\"one\")\nPrint 2\nDebugMessageQRV(\"three\")\n",
+                                QRV_SOURCE_DIR, "x", inFolder(saved));
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.printed, "2\n");
+    EXPECT_EQ(run.debugged, "one\nthree\n");
+    fs::remove_all(saved);
 }
 
 namespace {
