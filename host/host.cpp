@@ -86,6 +86,7 @@ Host::Host(HostSettings settings) : settings_(std::move(settings))
 Host::~Host()
 {
     unloadAll();
+    releaseKeptPictureBlocks();
     currentHost = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -42,6 +43,36 @@ std::string tempFolder()
 #endif
 }
 
+#if defined(_WIN32)
+// Copies whose deletion failed because the library was still mapped: a plug-in's worker
+// threads hold it for a while after the host lets it go. Each is tried again at the next
+// load and unload, and as the program ends (see below).
+struct PendingCopies {
+    std::vector<std::string> paths;
+    void retry()
+    {
+        std::vector<std::string> left;
+        for (const std::string &p : paths)
+            if (!DeleteFileA(p.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+                left.push_back(p);
+        paths.swap(left);
+    }
+    // As the program ends, the workers of an unloaded plug-in leave within their idle time
+    // (a few seconds at most): waiting that long at most leaves no copy behind.
+    ~PendingCopies()
+    {
+        for (int i = 0; i < 100 && (retry(), !paths.empty()); ++i)
+            Sleep(50);
+    }
+};
+
+PendingCopies &pendingCopies()
+{
+    static PendingCopies pending;
+    return pending;
+}
+#endif
+
 std::string baseName(const std::string &path)
 {
     size_t slash = path.find_last_of("/\\");
@@ -71,6 +102,9 @@ void *loadLibraryCopy(const std::string &path, std::string &copy, std::string &e
     name << tempFolder() << "qrv-" << getpid() << "-" << copies++ << "-" << baseName(path);
 #endif
     copy = name.str();
+#if defined(_WIN32)
+    pendingCopies().retry();
+#endif
     if (!copyFile(path, copy)) {
         error = "cannot copy the library to " + copy;
         std::remove(copy.c_str());
@@ -121,8 +155,9 @@ void unloadLibrary(void *handle, const std::string &copy)
         return;
 #if defined(_WIN32)
     FreeLibrary(static_cast<HMODULE>(handle));
-    if (!copy.empty())
-        DeleteFileA(copy.c_str());
+    pendingCopies().retry();
+    if (!copy.empty() && !DeleteFileA(copy.c_str()))
+        pendingCopies().paths.push_back(copy);
 #else
     dlclose(handle);
     (void)copy;

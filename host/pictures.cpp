@@ -2,14 +2,18 @@
 #include "host/pictures.h"
 
 #include "host/entries.h"
+#include "platform/parallel.h"
 #include "platform/win32.h"
 #if !defined(_WIN32)
 #include "winapi/testing.h"
 #endif
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -43,6 +47,125 @@ std::set<PictureObject *> &livePictures()
     static std::set<PictureObject *> all;
     return all;
 }
+
+// ---- making new pictures fast ---------------------------------------------------------------
+
+// Blocks of released 32-bit pictures, kept for new pictures of the same size: a fresh
+// block of that size would be fresh pages from the system, each cleared by it and faulted
+// in at first touch. The blocks kept hold at most KEPT_BYTES in all; the oldest go first.
+// Smaller blocks are left to the allocator, which reuses those well.
+constexpr SIZE_T KEEP_FROM_BYTES = SIZE_T(1) << 20;
+constexpr SIZE_T KEPT_BYTES = SIZE_T(512) << 20;
+
+struct KeptBlock {
+    HGLOBAL block;
+    SIZE_T bytes;
+};
+
+std::deque<KeptBlock> &keptBlocks()  // oldest first
+{
+    static std::deque<KeptBlock> all;
+    return all;
+}
+
+SIZE_T keptBytes()
+{
+    SIZE_T total = 0;
+    for (const KeptBlock &k : keptBlocks())
+        total += k.bytes;
+    return total;
+}
+
+// A kept block of exactly `bytes`, now the caller's; null when there is none.
+HGLOBAL takeKeptBlock(SIZE_T bytes)
+{
+    auto &kept = keptBlocks();
+    for (auto it = kept.end(); it != kept.begin();) {
+        --it;
+        if (it->bytes == bytes) {
+            HGLOBAL block = it->block;
+            kept.erase(it);
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+// Keeps a released picture's block for the next picture of its size, or frees it.
+void keepOrFree(HGLOBAL block, SIZE_T bytes)
+{
+    bool unlocked = (GlobalFlags(block) & GMEM_LOCKCOUNT) == 0;
+    if (!unlocked || bytes < KEEP_FROM_BYTES || bytes > KEPT_BYTES) {
+        GlobalFree(block);
+        return;
+    }
+    auto &kept = keptBlocks();
+    kept.push_back({block, bytes});
+    for (SIZE_T total = keptBytes(); total > KEPT_BYTES; total = keptBytes()) {
+        GlobalFree(kept.front().block);
+        kept.pop_front();
+    }
+}
+
+// What filling one pixel costs, in nanoseconds, as the runner's plans count it.
+constexpr double FILL_PIXEL_NANOSECONDS = 0.1;
+// Beyond this many bytes the rows are written with stores past the caches: nothing of a
+// picture this large stays there for the plug-in anyway, and no line is read from memory
+// only to be overwritten.
+constexpr size_t STREAM_FROM_BYTES = size_t(8) << 20;
+
+struct FillJob {
+    uint32_t *words;
+    int32_t width;
+    uint32_t colour;
+    bool stream;
+};
+
+void fillWords(uint32_t *words, size_t count, uint32_t colour, bool stream)
+{
+    if (!stream) {
+        std::fill_n(words, count, colour);
+        return;
+    }
+    size_t head = std::min(count, (size_t(16) - reinterpret_cast<uintptr_t>(words) % 16) % 16 / 4);
+    std::fill_n(words, head, colour);
+    words += head;
+    count -= head;
+    __m128i four = _mm_set1_epi32(int(colour));
+    size_t body = count / 4 * 4;
+    for (size_t i = 0; i < body; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(words + i), four);
+    _mm_sfence();
+    std::fill_n(words + body, count - body, colour);
+}
+
+void fillBand(void *context, const BandTask *task)
+{
+    const FillJob *job = static_cast<const FillJob *>(context);
+    fillWords(job->words + size_t(task->first) * size_t(job->width), size_t(task->end - task->first) * size_t(job->width),
+              job->colour, job->stream);
+}
+
+}
+
+void fillPixels(uint32_t *bottomRow, int32_t width, int32_t height, uint32_t colour)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    FillJob job = {bottomRow, width, colour, size_t(width) * size_t(height) * 4 > STREAM_FROM_BYTES};
+    runInBands(height, width * FILL_PIXEL_NANOSECONDS, fillBand, &job);
+}
+
+void releaseKeptPictureBlocks()
+{
+    for (const KeptBlock &k : keptBlocks())
+        GlobalFree(k.block);
+    keptBlocks().clear();
+}
+
+size_t keptPictureBlocks() { return keptBlocks().size(); }
+
+namespace {
 
 int32_t strideOf(int32_t width, int32_t depth)
 {
@@ -322,11 +445,11 @@ void fillRows(PictureObject &p, uint32_t fill)
         throw HostError("a picture's pixel block cannot be locked");
     int32_t stride = strideOf(p.width, p.depth);
     unsigned char *row = bottomRow(v, p.depth);
+    if (p.depth == 32) {  // rows without padding: one run of words
+        fillPixels(reinterpret_cast<uint32_t *>(row), p.width, p.height, fill);
+        return;
+    }
     for (int32_t y = 0; y < p.height; ++y, row += stride) {
-        if (p.depth == 32) {
-            std::fill_n(reinterpret_cast<uint32_t *>(row), p.width, fill);
-            continue;
-        }
         for (int32_t x = 0; x < p.width; ++x) {
             row[3 * x] = fill & 0xFF;
             row[3 * x + 1] = (fill >> 8) & 0xFF;
@@ -406,8 +529,12 @@ void destroyPicture(PictureObject *p)
         if (h && h->isLive(g))
             h->release(g);
     }
-    if (p->block)
-        GlobalFree(p->block);
+    if (p->block) {
+        if (p->depth == 32)
+            keepOrFree(p->block, GlobalSize(p->block));
+        else
+            GlobalFree(p->block);
+    }
     delete p;
 }
 
@@ -438,22 +565,28 @@ bool knownDepth(int32_t depth)
 }
 
 // A picture with the given colour table (indexed depths), every pixel index 0 or the
-// word `fill`; with `fillPixels` false a DIB of more than 8 bits keeps its rows unwritten.
+// word `colour`; with `fill` false a DIB of more than 8 bits keeps its rows unwritten (a
+// 32-bit one holds whatever its block held).
 PictureObject *makeObject(int32_t width, int32_t height, int32_t depth, const std::vector<uint32_t> &table,
-                          uint32_t fill, bool fillPixels = true)
+                          uint32_t colour, bool fill = true)
 {
     auto p = std::make_unique<PictureObject>();
     p->width = width;
     p->height = height;
     p->depth = depth;
     if (depth == kPlainPicture) {
-        p->plain.assign(size_t(width) * size_t(height), fill & 0x00FFFFFF);
+        p->plain.assign(size_t(width) * size_t(height), colour & 0x00FFFFFF);
         return p.release();
     }
     int32_t stride = strideOf(width, depth);
     size_t bytes = HEADER_BYTES + tableEntries(depth) * 4 + size_t(stride) * size_t(height);
-    bool unwritten = !fillPixels && depth > 8;
-    p->block = GlobalAlloc(unwritten ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    bool unwritten = !fill && depth > 8;
+    // A 32-bit picture's rows have no padding: the header and the fill (or the caller)
+    // write every byte, and a kept block of its size will do.
+    if (depth == 32)
+        p->block = takeKeptBlock(bytes);
+    if (!p->block)
+        p->block = GlobalAlloc(unwritten || depth == 32 ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
     if (!p->block)
         return nullptr;
     {
@@ -478,7 +611,7 @@ PictureObject *makeObject(int32_t width, int32_t height, int32_t depth, const st
     }
     if (depth > 8 && !unwritten) {
         try {
-            fillRows(*p, fill);
+            fillRows(*p, colour);
         } catch (...) {
             GlobalFree(p->block);
             throw;
@@ -691,7 +824,7 @@ Ref makePicture(Host &host, int32_t width, int32_t height, const std::vector<uin
         if (table.size() > tableEntries(depth))
             table = fixedPalette(depth);
     }
-    PictureObject *p = makeObject(width, height, depth, table, 0);
+    PictureObject *p = makeObject(width, height, depth, table, 0, depth != 32);  // 32 bits: every word stored below
     if (!p)
         throw HostError("makePicture: out of memory");
     Ref ref = adoptPicture(host, p);

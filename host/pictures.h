@@ -15,7 +15,9 @@
 //
 // Every new picture is filled with kPictureFill, so pixels an operation never writes are
 // known. Indexed pictures made by newPicture carry a fixed palette (see below) whose
-// entry 0 is kPictureFill.
+// entry 0 is kPictureFill. New pictures are made as fast as the system allows: a 32-bit
+// picture takes the block of a released one of the same size when the host kept one, and
+// is filled in bands on several threads (see fillPixels).
 //
 // A picture owns at most one Graphics object (pluginPictureGraphicsGetter hands out a
 // borrowed reference). Its device context (REALGraphicsDC) has a 32-bit DIB section
@@ -81,6 +83,18 @@ std::vector<uint32_t> pictureWords(Host &host, const void *picture);
 
 bool isPicture(const Host &host, const void *picture);
 PictureState pictureState(Host &host, const void *picture);
+
+// How the host fills a new 32-bit picture's rows (`width` x `height` words from the bottom
+// row's address on, with no padding): in bands of rows on the parallel runner's threads,
+// and, for a picture larger than the caches, with stores past them. The bench times it.
+void fillPixels(uint32_t *bottomRow, int32_t width, int32_t height, uint32_t colour);
+
+// The blocks of released 32-bit pictures of 1 MiB or more that the host keeps for new
+// pictures of the same size (at most 512 MiB of them, the oldest given up first): how
+// many it keeps now, and giving them all back (the host does as it ends). Each is a live
+// global block while kept.
+size_t keptPictureBlocks();
+void releaseKeptPictureBlocks();
 
 // Adds the picture checks to the host's audit: description locks, and global blocks
 // still locked after a call. Every host installs them when it is made.

@@ -68,8 +68,17 @@ public:
             calls_.add(std::move(f));
         for (const ScriptFunction &f : setup.functions)
             calls_.add(f);
-        for (auto &[name, object] : setup.variables)
-            variables_[lowerCase(name)] = object ? objectValue(std::move(object)) : ScriptValue{};
+        // A host string set before the first line is a string of the script, as a string a
+        // member gives is.
+        for (auto &[name, object] : setup.variables) {
+            ScriptValue &v = variables_[lowerCase(name)];
+            if (!object)
+                v = ScriptValue{};
+            else if (host_.kindOf(object.get()) == ObjectKind::String)
+                v = stringValue(std::move(object));
+            else
+                v = objectValue(std::move(object));
+        }
     }
 
     void run(const std::vector<std::string> &lines)

@@ -86,7 +86,7 @@ inline constexpr int MAX_SCRIPT_NESTING = 100;
 struct ScriptSetup {
     PictureFiles files;
     std::vector<ScriptFunction> functions;               // beside the host's own
-    std::vector<std::pair<std::string, Ref>> variables;  // set before the first line
+    std::vector<std::pair<std::string, Ref>> variables;  // set before the first line (a host string as a string)
     uint64_t statementLimit = 0;                         // statements run at most; 0: no limit
 };
 

@@ -3,6 +3,10 @@
 // a MemoryBlock's bytes, or a view of memory it does not own (whose size it does not know).
 #include "host/host.h"
 
+#include "platform/parallel.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,8 +18,38 @@ namespace {
 // Where each host string's bytes live; the plug-ins see only HostStringData.
 struct StringObject {
     HostStringData data;
-    std::vector<unsigned char> buffer;
+    std::unique_ptr<unsigned char[]> buffer;
 };
+
+// What copying a byte costs, in nanoseconds, as the runner's plans count it: a large
+// string (a picture's binary string, say) is copied in bands on the host's threads.
+constexpr double COPY_BYTE_NANOSECONDS = 0.05;
+constexpr size_t COPY_BAND_BYTES = 64 << 10;
+
+struct StringCopy {
+    unsigned char *to;
+    const unsigned char *from;
+    size_t bytes;
+};
+
+void copyBand(void *context, const BandTask *task)
+{
+    const StringCopy *c = static_cast<const StringCopy *>(context);
+    size_t first = size_t(task->first) * COPY_BAND_BYTES;
+    size_t end = std::min(c->bytes, size_t(task->end) * COPY_BAND_BYTES);
+    std::memcpy(c->to + first, c->from + first, end - first);
+}
+
+void copyBytes(unsigned char *to, const unsigned char *from, size_t bytes)
+{
+    StringCopy c = {to, from, bytes};
+    size_t pieces = (bytes + COPY_BAND_BYTES - 1) / COPY_BAND_BYTES;
+    if (pieces > size_t(INT32_MAX)) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    runInBands(int32_t(pieces), COPY_BAND_BYTES * COPY_BYTE_NANOSECONDS, copyBand, &c);
+}
 
 struct MemoryBlockObject {
     std::vector<unsigned char> bytes;
@@ -28,13 +62,12 @@ Ref Host::newString(std::string_view bytes, uint32_t encoding)
 {
     auto s = std::make_shared<StringObject>();
     // Length byte, the bytes, a terminating zero: written once each, never cleared first.
-    s->buffer.reserve(bytes.size() + 2);
-    s->buffer.push_back(static_cast<unsigned char>(bytes.size() & 0xFF));
-    const auto *from = reinterpret_cast<const unsigned char *>(bytes.data());
-    s->buffer.insert(s->buffer.end(), from, from + bytes.size());
-    s->buffer.push_back(0);
+    s->buffer.reset(new unsigned char[bytes.size() + 2]);
+    s->buffer[0] = static_cast<unsigned char>(bytes.size() & 0xFF);
+    copyBytes(&s->buffer[1], reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    s->buffer[bytes.size() + 1] = 0;
     s->data.refCount = 1;
-    s->data.buffer = s->buffer.data();
+    s->data.buffer = s->buffer.get();
     s->data.length = static_cast<uint32_t>(bytes.size());
     s->data.encoding = encoding;
     HostObjectInfo i;

@@ -22,10 +22,10 @@ const size_t CACHE_LINE = 64;
 // pictures stay in the caches (as the bench measures it on one thread at 1024 x 1024): a
 // job's rows times their pixels times this is the work by which the runner decides how
 // many threads it pays for.
-const double PIXEL_MOVE = 0.25;   // rows moved whole: half turns, mirrors, exports, the binary string,
+const double PIXEL_MOVE = 0.2;     // rows moved whole: half turns, mirrors, exports, the binary string,
                                   // colour counts, block averaging (per source pixel)
-const double PIXEL_GATHER = 0.7;  // quarter turns, whose target rows are source columns
-const double PIXEL_TABLE = 1;     // table look-ups, inversion, blends, tint, sepia, histograms
+const double PIXEL_GATHER = 0.45; // quarter turns, whose target rows are source columns
+const double PIXEL_TABLE = 0.8;   // table look-ups, inversion, blends, tint, sepia, histograms
 const double PIXEL_SEARCH = 3;    // the extremes of every channel
 const double PIXEL_SHEAR = 3;     // one pass of RotateQRV
 const double PIXEL_FILTER = 6;    // 5 x 5 kernels, colour matrices, the lookup-table grid, cubic scaling

@@ -48,14 +48,16 @@ bool convolutionWork(void *context, const PixelView &src, const PixelView &dst)
     uint64_t bytes = (uint64_t)src.width * (uint64_t)src.height * 4;
     if (bytes > 0x7FFFFFFFu)
         return false;  // no buffer this large can be had
-    HGLOBAL buffer = GlobalAlloc(GPTR, (SIZE_T)bytes);
+    // The kernel clears the rows it uses itself, so the block is not cleared first: a cleared
+    // block this large would be fresh pages every run, of which the passes touch a few.
+    HGLOBAL buffer = GlobalAlloc(GMEM_FIXED, (SIZE_T)bytes);
     if (!buffer)
         return false;
     // The passes keep the intermediate rows in use in the buffer's first rows: each thread
     // the n rows of its own (a cache line apart), as many threads as the buffer has room for.
-    ConvolutionJob job = {src, dst, &c.rows, &c.columns};
     // A ring too large to count (for a picture too short to have rows to compute) leaves one
     // thread, at the buffer's start.
+    ConvolutionJob job = {src, dst, &c.rows, &c.columns};
     size_t ring = sizeSum(sizeProduct(sizeProduct((size_t)c.rows.n, (size_t)src.width), 4), CACHE_LINE);
     BandPlan bands = planBands(dst.height, rowCost(dst, 2 * PIXEL_TABLE));
     limitThreads(&bands, (int32_t)(bytes / ring));

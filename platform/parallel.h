@@ -13,14 +13,23 @@
 // environment variable QRV_THREADS says (1 to RUNNER_MAX_THREADS), read once, as the
 // library is loaded. One thread is the plain single-threaded path: one band, on the
 // calling thread.
-// A job gets no more threads than its estimated work pays for: starting and ending a
-// thread costs about RUNNER_THREAD_COST microseconds of the calling thread's time, so a
-// job of W microseconds gets sqrt(W / RUNNER_THREAD_COST) threads, which keeps the
-// starting cost and the time each thread works about even (QRV_THREAD_COST, read with
-// QRV_THREADS, changes the cost; 0 splits every job of two items or more over as many
-// threads as it has items, up to the threads above, so still RUNNER_MAX_THREADS at most).
-// Threads last for one job only, and one that cannot be started is no error: the
-// others, the calling thread among them, run its bands.
+//
+// The worker threads outlive a call: started when a job first needs them, each one waits
+// for the next job after its band, spinning for RUNNER_SPIN_MICROSECONDS (so that a
+// program's next call finds it awake; up to five times as long while jobs keep coming just
+// after it fell asleep) and then asleep, and leaves once it has waited
+// RUNNER_IDLE_MILLISECONDS in all (QRV_THREAD_IDLE, read with QRV_THREADS, changes that
+// time; 0: a worker leaves as soon as its job is done). A thread that cannot be had is no
+// error: the others, the calling thread among them, run its bands.
+//
+// A job gets no more threads than its estimated work pays for: handing a job to one more
+// thread costs about RUNNER_THREAD_COST microseconds, so a job of W microseconds gets
+// sqrt(W / RUNNER_THREAD_COST) threads, which keeps that cost and the time each thread
+// works about even; and a job of less than RUNNER_LEAST_WORK thread costs stays on the
+// calling thread, since its pixels would have to move to other processors' caches for
+// less work than that move costs (QRV_THREAD_COST, read with QRV_THREADS, changes the
+// cost; 0 splits every job of two items or more over as many threads as it has items, up
+// to the threads above, so still RUNNER_MAX_THREADS at most).
 #ifndef QRV_PLATFORM_PARALLEL_H
 #define QRV_PLATFORM_PARALLEL_H
 
@@ -28,10 +37,17 @@
 
 #define RUNNER_MAX_THREADS 16
 #define RUNNER_MAX_BANDS 64
-// What starting and ending one thread costs the calling thread, in microseconds: about
-// 30 on Linux in a virtual machine (with the runner's small stacks), less on Windows;
-// taken high, so that a job is split only where it clearly pays.
-#define RUNNER_THREAD_COST 50
+// What handing a job to one more thread costs, in microseconds: a call that follows
+// another finds the workers spinning, and the bench measures about 0.3 to 0.6 of a
+// microsecond a thread beyond a first one of 1 to 2 with the pixels it moves; taken high.
+#define RUNNER_THREAD_COST 2
+// The least work, in thread costs, that is split at all: the bench finds jobs of 20 to 30
+// microseconds and more faster on several threads, and smaller ones slower.
+#define RUNNER_LEAST_WORK 15
+// How long a worker spins for the next job before it sleeps, and how long it waits in all
+// before it leaves.
+#define RUNNER_SPIN_MICROSECONDS 200
+#define RUNNER_IDLE_MILLISECONDS 2000
 
 // One band of a job as its worker gets it: items first ... end - 1 of band `band`, on
 // thread `thread` of the job (0 is the calling thread). A thread keeps its index for the
@@ -54,10 +70,8 @@ struct BandPlan {
 // settings.
 BandPlan planBands(int32_t items, double itemNanoseconds);
 
-// The threads this library's jobs may use, the calling thread included.
-int32_t runnerThreadCount(void);
-
-// Runs the plan's bands 0 to bands - 1, each once; returns when all are done.
+// Runs the plan's bands 0 to bands - 1, each once; returns when all are done. A call made
+// while another thread's job is running runs on the calling thread alone.
 void runBands(const BandPlan *plan, BandWorker worker, void *context);
 
 // planBands and runBands at once, for operations whose bands keep nothing of their own.
@@ -70,9 +84,24 @@ int32_t bandStart(const BandPlan *plan, int32_t band);
 // The parts planBands is made of, for tests and measurements.
 //   runnerThreads: threads for a QRV_THREADS value (null when unset) and a processor count.
 //   runnerThreadCost: the cost of a thread, in microseconds, for a QRV_THREAD_COST value.
+//   runnerIdle: a worker's idle time, in milliseconds, for a QRV_THREAD_IDLE value.
 //   planBandsWith: the plan for `threads` threads that cost `threadCost` microseconds each.
 int32_t runnerThreads(const char *setting, int32_t processors);
 double runnerThreadCost(const char *setting);
+int32_t runnerIdle(const char *setting);
 BandPlan planBandsWith(int32_t items, double itemNanoseconds, int32_t threads, double threadCost);
+
+// How long this library's workers spin and wait for work, for tests and measurements; the
+// idle time starts as QRV_THREAD_IDLE says. Workers asleep wake and wait again with the
+// new times. Set them from the thread that runs the jobs, between jobs.
+struct RunnerTimes {
+    int32_t spinMicroseconds;
+    int32_t idleMilliseconds;
+};
+RunnerTimes runnerTimes(void);
+void setRunnerTimes(RunnerTimes times);
+
+// The worker threads this library has now, awake or asleep, for tests and measurements.
+int32_t runnerWorkers(void);
 
 #endif

@@ -316,7 +316,26 @@ QRV_WIN32_API BOOL WINAPI GetProcessAffinityMask(HANDLE process, PDWORD_PTR proc
 // size needed, zero included, when not; 0 when the variable is not set.
 QRV_WIN32_API DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 
-// Libraries found at run time (QuickTime), and the files and folders they are found in.
+// Semaphores: WaitForSingleObject takes one unit of the count, waiting while it is 0.
+typedef const uint16_t *LPCWSTR;
+QRV_WIN32_API HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES security, LONG initialCount, LONG maximumCount,
+                                            LPCWSTR name);
+QRV_WIN32_API BOOL WINAPI ReleaseSemaphore(HANDLE semaphore, LONG count, LONG *previousCount);
+
+// Time: the performance counter (ticks since some moment, and ticks a second) and sleeping.
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    int64_t QuadPart;
+} LARGE_INTEGER;
+QRV_WIN32_API BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *count);
+QRV_WIN32_API BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *frequency);
+QRV_WIN32_API void WINAPI Sleep(DWORD milliseconds);
+
+// Libraries found at run time (QuickTime), the files and folders they are found in, and
+// references to the library a thread runs in.
 // Paths are Windows paths: drive letter, colon, folders separated by backslashes (or
 // slashes), or a share's "\\server\share"; the stand-in shows the Linux root as drive Z:,
 // as Wine does.
@@ -347,6 +366,17 @@ QRV_WIN32_API UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 // folder holds it. `filePart`, when given, is set to the name's place in `buffer`.
 QRV_WIN32_API DWORD WINAPI SearchPathA(LPCSTR path, LPCSTR name, LPCSTR extension, DWORD size, LPSTR buffer,
                                        LPSTR *filePart);
+
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+// With FROM_ADDRESS, `name` is an address inside a loaded module: the module's handle, and
+// (unless UNCHANGED_REFCOUNT) one more reference to it, which FreeLibrary gives back; the
+// module stays loaded while any reference is held.
+QRV_WIN32_API BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE *module);
+// Gives back one reference to `module` and ends the calling thread, which never returns
+// into the module's code: a thread may leave the last reference to the library it runs in.
+QRV_WIN32_API __attribute__((noreturn)) void WINAPI FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);
 
 #endif
 

@@ -2,6 +2,8 @@
 // hosts, entries bound on first use, instance data, and the host's own contract checks.
 #include "tests/support.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <thread>
 
@@ -180,6 +182,27 @@ TEST(Calls, ArgumentsOfEveryKindArriveAsDeclared)
     EXPECT_EQ(host.stringBytes(r.get()), std::string("a\0b", 3));
     s.reset();
     r.object.reset();
+    EXPECT_CLEAN_AUDIT(host);
+}
+
+// A string as the plug-ins read it: the length's low byte, the bytes, a terminating zero;
+// a large one (copied in bands on the host's threads) keeps every byte in its place.
+TEST(Strings, EveryLengthKeepsItsBytesBetweenTheLengthByteAndTheZero)
+{
+    Host host;
+    for (size_t length : {size_t(0), size_t(1), size_t(300), (size_t(3) << 20) + 17}) {
+        SCOPED_TRACE(length);
+        std::string bytes(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<char>(i * 131 + i / 65536);
+        Ref s = host.newString(bytes);
+        const auto *d = static_cast<const HostStringData *>(s.get());
+        EXPECT_EQ(d->length, length);
+        EXPECT_EQ(d->buffer[0], static_cast<unsigned char>(length & 0xFF));
+        EXPECT_EQ(d->buffer[length + 1], 0);
+        EXPECT_TRUE(std::memcmp(d->buffer + 1, bytes.data(), length) == 0);
+        EXPECT_TRUE(host.stringBytes(s.get()) == bytes);
+    }
     EXPECT_CLEAN_AUDIT(host);
 }
 

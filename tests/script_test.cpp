@@ -55,6 +55,22 @@ TEST(Script, DrivesInstancesPropertiesMethodsAndSetters)
     EXPECT_CLEAN_AUDIT(host);
 }
 
+// Objects set before the first line are the script's variables; a host string among them
+// is a string, which string parameters take.
+TEST(Script, VariablesSetBeforeTheFirstLineKeepTheirKind)
+{
+    Host host;
+    host.load(test::plugin("QRVTestFixture"));
+    ScriptSetup setup;
+    setup.variables.emplace_back("s", host.newString("a b"));
+    setup.variables.emplace_back("c", host.newInstance("FixtureCounter"));
+    std::istringstream in("c.value = 3\nPrint FixtureEcho(s), s, c.Value\n");
+    std::ostringstream out;
+    runScript(host, in, out, std::move(setup));
+    EXPECT_EQ(out.str(), "a b\ta b\t3\n");
+    EXPECT_CLEAN_AUDIT(host);
+}
+
 // What the examples of the reference make in their first lines: a window with a native
 // window, a control as a running program opens it, and a picture's Graphics.
 TEST(Script, MakesWindowsControlsAndGraphics)

@@ -559,7 +559,7 @@ struct Holdings {
         Holdings h;
         h.objects = host.liveObjects();
 #if !defined(_WIN32)
-        h.blocks = qrvwinLiveGlobalBlocks();
+        h.blocks = qrvwinLiveGlobalBlocks() - keptPictureBlocks();  // the host's own kept blocks are no leak
         h.lockedBlocks = qrvwinLockedGlobalBlocks();
         h.dcs = qrvwinLiveDCs();
         h.bitmaps = qrvwinLiveBitmaps();

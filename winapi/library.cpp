@@ -7,16 +7,24 @@
 // system folder (tests may move it). Every LoadLibraryA and LoadLibraryExA is recorded with
 // the name it was asked for, so a test can see what was loaded by full path and what by a
 // bare name.
+//
+// GetModuleHandleExA takes a reference to the module that holds an address as the dynamic
+// loader counts them, so that the module stays mapped until FreeLibrary gives it back; the
+// references given out (by the loads too) are counted for the tests. Taking one can be
+// failed by name ("GetModuleHandleExA").
 #include "platform/win32.h"
 #include "winapi/state.h"
 #include "winapi/testing.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
+#include <pthread.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +54,33 @@ std::string folderOf(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+pthread_mutex_t referencesLock = PTHREAD_MUTEX_INITIALIZER;
+
+std::map<void *, size_t> &references()  // under referencesLock; never destroyed, like the modules
+{
+    static std::map<void *, size_t> *all = new std::map<void *, size_t>;
+    return *all;
+}
+
+void takeReference(void *module)
+{
+    pthread_mutex_lock(&referencesLock);
+    ++references()[module];
+    pthread_mutex_unlock(&referencesLock);
+}
+
+// Counts one reference given back; false when the stand-in gave out none.
+bool giveBackReference(void *module)
+{
+    pthread_mutex_lock(&referencesLock);
+    auto it = references().find(module);
+    bool held = it != references().end();
+    if (held && --it->second == 0)
+        references().erase(it);
+    pthread_mutex_unlock(&referencesLock);
+    return held;
 }
 
 std::string programFolder()
@@ -178,6 +213,8 @@ HMODULE openLibrary(const std::string &native)
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         SetLastError(ERROR_MOD_NOT_FOUND);
+    else
+        takeReference(module);
     return module;
 }
 
@@ -233,7 +270,48 @@ QRV_WIN32_API FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name)
     return reinterpret_cast<FARPROC>(entry);
 }
 
-QRV_WIN32_API BOOL WINAPI FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+QRV_WIN32_API BOOL WINAPI FreeLibrary(HMODULE module)
+{
+    if (!module)
+        return FALSE;
+    giveBackReference(module);
+    return dlclose(module) == 0;
+}
+
+QRV_WIN32_API BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE *module)
+{
+    const DWORD known = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    if (module)
+        *module = nullptr;
+    // Only addresses are looked up here: nothing in the plug-ins asks for a module by name.
+    if (!module || (flags & ~known) || !(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ||
+        (flags & GET_MODULE_HANDLE_EX_FLAG_PIN && flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+        SetLastError(87 /* invalid parameter */);
+        return FALSE;
+    }
+    Dl_info info;
+    link_map *map = nullptr;
+    if (qrvwinInjectedFailure("GetModuleHandleExA") ||
+        !dladdr1(name, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) || !map) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    if (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) {
+        *module = map;  // the loader's handle of a module is its link map
+        return TRUE;
+    }
+    // The program itself has no name of its own in the loader's list.
+    int mode = RTLD_NOW | RTLD_NOLOAD | (flags & GET_MODULE_HANDLE_EX_FLAG_PIN ? RTLD_NODELETE : 0);
+    void *handle = map->l_name && map->l_name[0] ? dlopen(map->l_name, mode) : dlopen(nullptr, RTLD_NOW);
+    if (!handle) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    takeReference(handle);
+    *module = handle;
+    return TRUE;
+}
 
 QRV_WIN32_API UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size)
 {
@@ -302,3 +380,17 @@ QRV_WINAPI_TEST size_t qrvwinWindowsPath(const char *path, char *buffer, size_t 
     memcpy(buffer, full.c_str(), full.size() + 1);
     return full.size();
 }
+
+QRV_WINAPI_TEST size_t qrvwinModuleReferencesTo(const void *address)
+{
+    Dl_info info;
+    link_map *map = nullptr;
+    if (!dladdr1(address, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) || !map)
+        return 0;
+    pthread_mutex_lock(&referencesLock);
+    auto it = references().find(map);  // the loader's handle of a module is its link map
+    size_t n = it == references().end() ? 0 : it->second;
+    pthread_mutex_unlock(&referencesLock);
+    return n;
+}
+

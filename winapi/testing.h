@@ -92,13 +92,21 @@ QRV_WINAPI_TEST const char *qrvwinWindowCall(size_t index);
 QRV_WINAPI_TEST void qrvwinClearWindowCalls(void);
 
 // Failure injection by name: the Nth call from now of GlobalAlloc, GlobalReAlloc, GetDC,
-// CreateDIBSection, CreateThread or any GDI function qrvwinFailGdi names fails (0 turns it off), and
-// how many calls of each were made since the program started.
+// CreateDIBSection, CreateThread, CreateSemaphoreW, GetModuleHandleExA or any GDI function
+// qrvwinFailGdi names fails (0 turns it off), and how many calls of each were made since
+// the program started.
 QRV_WINAPI_TEST void qrvwinFailNth(const char *call, unsigned nth);
 QRV_WINAPI_TEST unsigned long qrvwinCallCount(const char *call);
 
-// Threads made by CreateThread whose handle is still open or which still run.
+// Threads made by CreateThread whose handle is still open or which still run: all of them,
+// or those whose start routine is `start`.
 QRV_WINAPI_TEST size_t qrvwinLiveThreads(void);
+QRV_WINAPI_TEST size_t qrvwinLiveThreadsStartedAt(const void *start);
+
+// References to the module that holds `address` given out by LoadLibraryA, LoadLibraryExA
+// and GetModuleHandleExA and not yet given back (FreeLibrary, FreeLibraryAndExitThread);
+// the host's own loads of plug-ins are not among them.
+QRV_WINAPI_TEST size_t qrvwinModuleReferencesTo(const void *address);
 
 // Forget all recorded calls and injected failures (blocks stay as they are).
 QRV_WINAPI_TEST void qrvwinResetRecords(void);

@@ -11,16 +11,24 @@ namespace {
 
 // ---- CombinePicturesQRV --------------------------------------------------------------------
 
+// STREAM (here and below): the row stored past the caches, from its first pixel on a
+// 16-byte boundary on; the pixels before it by the plain rule.
+template <bool STREAM>
 void combineRow(const uint32_t *red, const uint32_t *green, const uint32_t *blue, uint32_t *to, int32_t width)
 {
     const __m128i r = _mm_set1_epi32(0xFF0000), g = _mm_set1_epi32(0xFF00), b = _mm_set1_epi32(0xFF);
     int32_t x = 0;
+    auto plain = [&](int32_t end) {
+        for (; x < end; ++x)
+            to[x] = (red[x] & 0xFF0000) | (green[x] & 0xFF00) | (blue[x] & 0xFF);
+    };
+    if (STREAM)
+        plain(pixelsBefore(to, 16, width));
     for (; x + 4 <= width; x += 4) {
         __m128i v = _mm_or_si128(_mm_and_si128(loadBytes(red + x), r), _mm_and_si128(loadBytes(green + x), g));
-        storeBytes(to + x, _mm_or_si128(v, _mm_and_si128(loadBytes(blue + x), b)));
+        storePixels<STREAM>(to + x, _mm_or_si128(v, _mm_and_si128(loadBytes(blue + x), b)));
     }
-    for (; x < width; ++x)
-        to[x] = (red[x] & 0xFF0000) | (green[x] & 0xFF00) | (blue[x] & 0xFF);
+    plain(width);
 }
 
 // ---- BlendPicturesWithMaskQRV --------------------------------------------------------------
@@ -40,12 +48,17 @@ void maskRowTail(const uint32_t *source, const uint32_t *dest, const uint32_t *m
 
 // In 16-bit lanes: n / 3 = (n x 0xAAAB) >> 17 for n up to 765, and n / 255 =
 // (n x 0x8081) >> 23 for any 16-bit n; every product s x (255 - m) + d x m fits in 16 bits.
+template <bool STREAM>
 void maskRow(const uint32_t *source, const uint32_t *dest, const uint32_t *mask, uint32_t *to, int32_t width)
 {
     const __m128i byte = _mm_set1_epi32(0xFF), third = _mm_set1_epi32(0xAAAB);
     const __m128i full = _mm_set1_epi16(255), by255 = _mm_set1_epi16((short)0x8081);
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
+    if (STREAM) {
+        x = pixelsBefore(to, 16, width);
+        maskRowTail(source, dest, mask, to, x);
+    }
     for (; x + 4 <= width; x += 4) {
         __m128i m = loadBytes(mask + x);
         __m128i sum = _mm_add_epi32(_mm_and_si128(m, byte), _mm_and_si128(_mm_srli_epi32(m, 8), byte));
@@ -60,7 +73,7 @@ void maskRow(const uint32_t *source, const uint32_t *dest, const uint32_t *mask,
                                     _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), w23));
         t01 = _mm_srli_epi16(_mm_mulhi_epu16(t01, by255), 7);
         t23 = _mm_srli_epi16(_mm_mulhi_epu16(t23, by255), 7);
-        storeBytes(to + x, noFourthByte(_mm_packus_epi16(t01, t23)));
+        storePixels<STREAM>(to + x, noFourthByte(_mm_packus_epi16(t01, t23)));
     }
     maskRowTail(source + x, dest + x, mask + x, to + x, width - x);
 }
@@ -84,7 +97,7 @@ inline __m128i blended(__m128i pairs, __m128i weights)
 // Both weights in one 32-bit lane, source weight low: the partners of madd's pairs.
 inline int32_t weightPair(int32_t ws, int32_t wd) { return (int32_t)((uint32_t)(uint16_t)ws | (uint32_t)(uint16_t)wd << 16); }
 
-template <bool NON_NEGATIVE>
+template <bool NON_NEGATIVE, bool STREAM>
 void blendPixelsSse2(const unsigned char *s, const unsigned char *d, unsigned char *t, int32_t count,
                      __m128i weights)
 {
@@ -97,23 +110,29 @@ void blendPixelsSse2(const unsigned char *s, const unsigned char *d, unsigned ch
         __m128i q2 = blended<NON_NEGATIVE>(_mm_unpacklo_epi8(high, zero), weights);  // pixel 2
         __m128i q3 = blended<NON_NEGATIVE>(_mm_unpackhi_epi8(high, zero), weights);  // pixel 3
         __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));  // saturated
-        storeBytes(t, _mm_and_si128(bytes, colour));
+        storePixels<STREAM>(t, _mm_and_si128(bytes, colour));
     }
 }
 
 // The rule of the 16-bit form for a row; whole groups of four pixels go through `pixels`,
 // the rest (and any weight past 16 bits) through the plain rule.
+template <bool STREAM>
 void blendRow(const unsigned char *s, const unsigned char *d, unsigned char *t, int32_t width, int32_t ws,
               int32_t wd)
 {
     int32_t x = 0;
     if (fits16(ws) && fits16(wd)) {
-        x = width & ~3;
+        if (STREAM) {
+            x = pixelsBefore(t, 16, width);
+            blendRowPlain(s, d, t, x, ws, wd);
+        }
+        int32_t end = x + ((width - x) & ~3);
         __m128i weights = _mm_set1_epi32(weightPair(ws, wd));
         if (ws >= 0 && wd >= 0)
-            blendPixelsSse2<true>(s, d, t, x, weights);
+            blendPixelsSse2<true, STREAM>(s + 4 * x, d + 4 * x, t + 4 * x, end - x, weights);
         else
-            blendPixelsSse2<false>(s, d, t, x, weights);
+            blendPixelsSse2<false, STREAM>(s + 4 * x, d + 4 * x, t + 4 * x, end - x, weights);
+        x = end;
     }
     blendRowPlain(s + 4 * x, d + 4 * x, t + 4 * x, width - x, ws, wd);
 }
@@ -129,7 +148,7 @@ __attribute__((target("avx2"))) inline __m256i blended8(__m256i pairs, __m256i w
     return _mm256_srai_epi32(sum, 10);
 }
 
-template <bool NON_NEGATIVE>
+template <bool NON_NEGATIVE, bool STREAM>
 __attribute__((target("avx2"))) void blendPixelsAvx2(const unsigned char *s, const unsigned char *d,
                                                      unsigned char *t, int32_t count, int32_t weightWord)
 {
@@ -143,22 +162,33 @@ __attribute__((target("avx2"))) void blendPixelsAvx2(const unsigned char *s, con
         __m256i q2 = blended8<NON_NEGATIVE>(_mm256_unpacklo_epi8(high, zero), weights);
         __m256i q3 = blended8<NON_NEGATIVE>(_mm256_unpackhi_epi8(high, zero), weights);
         __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
-        _mm256_storeu_si256((__m256i *)t, _mm256_and_si256(bytes, colour));
+        if (STREAM)
+            _mm256_stream_si256((__m256i *)t, _mm256_and_si256(bytes, colour));
+        else
+            _mm256_storeu_si256((__m256i *)t, _mm256_and_si256(bytes, colour));
     }
 }
 
+// STREAM: the pixels from the first one on a 32-byte boundary on are stored past the
+// caches, eight a step; those before it by the SSE2 rule.
+template <bool STREAM>
 void blendRowAvx2(const unsigned char *s, const unsigned char *d, unsigned char *t, int32_t width, int32_t ws,
                   int32_t wd)
 {
     int32_t x = 0;
     if (fits16(ws) && fits16(wd)) {
-        x = width & ~7;
+        if (STREAM) {
+            x = pixelsBefore(t, 32, width);
+            blendRow<false>(s, d, t, x, ws, wd);
+        }
+        int32_t end = x + ((width - x) & ~7);
         if (ws >= 0 && wd >= 0)
-            blendPixelsAvx2<true>(s, d, t, x, weightPair(ws, wd));
+            blendPixelsAvx2<true, STREAM>(s + 4 * x, d + 4 * x, t + 4 * x, end - x, weightPair(ws, wd));
         else
-            blendPixelsAvx2<false>(s, d, t, x, weightPair(ws, wd));
+            blendPixelsAvx2<false, STREAM>(s + 4 * x, d + 4 * x, t + 4 * x, end - x, weightPair(ws, wd));
+        x = end;
     }
-    blendRow(s + 4 * x, d + 4 * x, t + 4 * x, width - x, ws, wd);
+    blendRow<false>(s + 4 * x, d + 4 * x, t + 4 * x, width - x, ws, wd);
 }
 
 // ---- TintPictureQRV ------------------------------------------------------------------------
@@ -191,25 +221,31 @@ inline __m128i tintPixels(__m128i blue, __m128i green, __m128i red)
 // The weights and tints are components / 255, so u lies in 0...765 and so does every
 // product: its truncation is exact in 32 bits, and the packing saturates it to 255 as the
 // plain twin does.
+template <bool STREAM>
 void tintRowSse2(const unsigned char *s, unsigned char *t, int32_t width, const double grey[3], const double tint[3])
 {
     const __m128d w[3] = {_mm_set1_pd(grey[0]), _mm_set1_pd(grey[1]), _mm_set1_pd(grey[2])};
     const __m128d tr = _mm_set1_pd(tint[0]), tg = _mm_set1_pd(tint[1]), tb = _mm_set1_pd(tint[2]);
     const __m128i byte = _mm_set1_epi32(0xFF);
     int32_t x = 0;
+    if (STREAM) {
+        x = pixelsBefore(t, 16, width);
+        tintRowPlain(s, t, x, grey, tint);
+    }
     for (; x + 4 <= width; x += 4) {
         __m128i p = loadBytes(s + 4 * x);
         __m128i b = _mm_and_si128(p, byte), g = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
         __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
         __m128d u01 = greyPair(lowPair(r), lowPair(g), lowPair(b), w);
         __m128d u23 = greyPair(highPair(r), highPair(g), highPair(b), w);
-        storeBytes(t + 4 * x, tintPixels(tinted(u01, u23, tb), tinted(u01, u23, tg), tinted(u01, u23, tr)));
+        storePixels<STREAM>(t + 4 * x, tintPixels(tinted(u01, u23, tb), tinted(u01, u23, tg), tinted(u01, u23, tr)));
     }
     tintRowPlain(s + 4 * x, t + 4 * x, width - x, grey, tint);
 }
 
 // Eight pixels a step in 256-bit registers, with the very operations of the other twins:
 // only AVX2 is enabled here, not FMA, so no multiply and add can be fused.
+template <bool STREAM>
 __attribute__((target("avx2"))) void tintRowAvx2(const unsigned char *s, unsigned char *t, int32_t width,
                                                  const double grey[3], const double tint[3])
 {
@@ -217,6 +253,10 @@ __attribute__((target("avx2"))) void tintRowAvx2(const unsigned char *s, unsigne
     const __m256d tr = _mm256_set1_pd(tint[0]), tg = _mm256_set1_pd(tint[1]), tb = _mm256_set1_pd(tint[2]);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     int32_t x = 0;
+    if (STREAM) {
+        x = pixelsBefore(t, 32, width);
+        tintRowSse2<false>(s, t, x, grey, tint);
+    }
     for (; x + 8 <= width; x += 8) {
         __m256i p = _mm256_loadu_si256((const __m256i *)(s + 4 * x));
         __m256i b = _mm256_and_si256(p, byte), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
@@ -238,18 +278,25 @@ __attribute__((target("avx2"))) void tintRowAvx2(const unsigned char *s, unsigne
         }
         __m256i out = _mm256_or_si256(channel[0], _mm256_or_si256(_mm256_slli_epi32(channel[1], 8),
                                                                    _mm256_slli_epi32(channel[2], 16)));
-        _mm256_storeu_si256((__m256i *)(t + 4 * x), out);
+        if (STREAM)
+            _mm256_stream_si256((__m256i *)(t + 4 * x), out);
+        else
+            _mm256_storeu_si256((__m256i *)(t + 4 * x), out);
     }
-    tintRowSse2(s + 4 * x, t + 4 * x, width - x, grey, tint);
+    tintRowSse2<false>(s + 4 * x, t + 4 * x, width - x, grey, tint);
 }
 
 }
 
+// A target larger than the caches is stored past them (see streamedTarget).
 void combineRowsSse2(const CombineJob &job, Band rows)
 {
+    bool streamed = streamedTarget(job.target.width, job.target.height);
     for (int32_t y = rows.first; y < rows.end; ++y)
-        combineRow(pixelRow(job.red, y), pixelRow(job.green, y), pixelRow(job.blue, y), pixelRow(job.target, y),
-                   job.target.width);
+        (streamed ? combineRow<true> : combineRow<false>)(pixelRow(job.red, y), pixelRow(job.green, y),
+                                                          pixelRow(job.blue, y), pixelRow(job.target, y), job.target.width);
+    if (streamed)
+        _mm_sfence();  // the streamed stores are seen before any store that follows
 }
 
 void blendRowsSse2(const BlendJob &job, Band rows)
@@ -258,9 +305,13 @@ void blendRowsSse2(const BlendJob &job, Band rows)
         blendRowsPlain(job, rows);  // 64-bit sums
         return;
     }
+    bool streamed = streamedTarget(job.target.width, job.target.height);
     for (int32_t y = rows.first; y < rows.end; ++y)
-        blendRow(pixelRowBytes(job.source, y), pixelRowBytes(job.dest, y), pixelRowBytes(job.target, y),
-                 job.target.width, job.sourceWeight, job.destWeight);
+        (streamed ? blendRow<true> : blendRow<false>)(pixelRowBytes(job.source, y), pixelRowBytes(job.dest, y),
+                                                      pixelRowBytes(job.target, y), job.target.width, job.sourceWeight,
+                                                      job.destWeight);
+    if (streamed)
+        _mm_sfence();
 }
 
 void blendRowsAvx2(const BlendJob &job, Band rows)
@@ -269,26 +320,41 @@ void blendRowsAvx2(const BlendJob &job, Band rows)
         blendRowsPlain(job, rows);
         return;
     }
+    bool streamed = streamedTarget(job.target.width, job.target.height);
     for (int32_t y = rows.first; y < rows.end; ++y)
-        blendRowAvx2(pixelRowBytes(job.source, y), pixelRowBytes(job.dest, y), pixelRowBytes(job.target, y),
-                     job.target.width, job.sourceWeight, job.destWeight);
+        (streamed ? blendRowAvx2<true> : blendRowAvx2<false>)(pixelRowBytes(job.source, y), pixelRowBytes(job.dest, y),
+                                                              pixelRowBytes(job.target, y), job.target.width,
+                                                              job.sourceWeight, job.destWeight);
+    if (streamed)
+        _mm_sfence();
 }
 
 void maskBlendRowsSse2(const MaskBlendJob &job, Band rows)
 {
+    bool streamed = streamedTarget(job.target.width, job.target.height);
     for (int32_t y = rows.first; y < rows.end; ++y)
-        maskRow(pixelRow(job.source, y), pixelRow(job.dest, y), pixelRow(job.mask, y), pixelRow(job.target, y),
-                job.target.width);
+        (streamed ? maskRow<true> : maskRow<false>)(pixelRow(job.source, y), pixelRow(job.dest, y), pixelRow(job.mask, y),
+                                                    pixelRow(job.target, y), job.target.width);
+    if (streamed)
+        _mm_sfence();
 }
 
 void tintRowsSse2(const TintJob &job, Band rows)
 {
+    bool streamed = streamedTarget(job.target.width, job.target.height);
     for (int32_t y = rows.first; y < rows.end; ++y)
-        tintRowSse2(pixelRowBytes(job.source, y), pixelRowBytes(job.target, y), job.target.width, job.grey, job.tint);
+        (streamed ? tintRowSse2<true> : tintRowSse2<false>)(pixelRowBytes(job.source, y), pixelRowBytes(job.target, y),
+                                                            job.target.width, job.grey, job.tint);
+    if (streamed)
+        _mm_sfence();
 }
 
 void tintRowsAvx2(const TintJob &job, Band rows)
 {
+    bool streamed = streamedTarget(job.target.width, job.target.height);
     for (int32_t y = rows.first; y < rows.end; ++y)
-        tintRowAvx2(pixelRowBytes(job.source, y), pixelRowBytes(job.target, y), job.target.width, job.grey, job.tint);
+        (streamed ? tintRowAvx2<true> : tintRowAvx2<false>)(pixelRowBytes(job.source, y), pixelRowBytes(job.target, y),
+                                                            job.target.width, job.grey, job.tint);
+    if (streamed)
+        _mm_sfence();
 }

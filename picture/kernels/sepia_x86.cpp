@@ -52,7 +52,7 @@ inline __m128i sepiaGrey(__m128i p, const SepiaWeights &w)
 // Offsets of at most 2^14 either way: the grey values saturated to 16 bits give the same
 // bytes (a grey value beyond +-32767 stays beyond 0...255 after any such offset), eight
 // pixels a round.
-template <bool WIDE>
+template <bool WIDE, bool STREAM>
 int32_t sepiaNear(const unsigned char *from, unsigned char *to, int32_t width, const SepiaWeights &w, const int32_t offset[3])
 {
     const __m128i red = _mm_set1_epi16((short)offset[0]), green = _mm_set1_epi16((short)offset[1]);
@@ -63,15 +63,15 @@ int32_t sepiaNear(const unsigned char *from, unsigned char *to, int32_t width, c
         __m128i blueRed = _mm_packus_epi16(_mm_adds_epi16(grey, blue), _mm_adds_epi16(grey, red));
         __m128i green0 = _mm_packus_epi16(_mm_adds_epi16(grey, green), zero);
         __m128i bg = _mm_unpacklo_epi8(blueRed, green0), r0 = _mm_unpackhi_epi8(blueRed, green0);
-        storeBytes(to + 4 * x, _mm_unpacklo_epi16(bg, r0));
-        storeBytes(to + 4 * x + 16, _mm_unpackhi_epi16(bg, r0));
+        storePixels<STREAM>(to + 4 * x, _mm_unpacklo_epi16(bg, r0));
+        storePixels<STREAM>(to + 4 * x + 16, _mm_unpackhi_epi16(bg, r0));
     }
     return x;
 }
 
 // Any offsets: each pixel's grey value against the three offsets in 32 bits; the fourth
 // channel gets an offset far below 0, so it saturates to 0.
-template <bool WIDE>
+template <bool WIDE, bool STREAM>
 int32_t sepiaFar(const unsigned char *from, unsigned char *to, int32_t width, const SepiaWeights &w, const int32_t offset[3])
 {
     const __m128i offsets = _mm_setr_epi32(offset[2], offset[1], offset[0], -(1 << 28));
@@ -82,22 +82,24 @@ int32_t sepiaFar(const unsigned char *from, unsigned char *to, int32_t width, co
         __m128i c1 = _mm_add_epi32(_mm_shuffle_epi32(grey, _MM_SHUFFLE(1, 1, 1, 1)), offsets);
         __m128i c2 = _mm_add_epi32(_mm_shuffle_epi32(grey, _MM_SHUFFLE(2, 2, 2, 2)), offsets);
         __m128i c3 = _mm_add_epi32(_mm_shuffle_epi32(grey, _MM_SHUFFLE(3, 3, 3, 3)), offsets);
-        storeBytes(to + 4 * x, packPixels(c0, c1, c2, c3));
+        storePixels<STREAM>(to + 4 * x, packPixels(c0, c1, c2, c3));
     }
     return x;
 }
 
-template <bool WIDE>
+template <bool WIDE, bool STREAM>
 int32_t sepiaFast(const unsigned char *from, unsigned char *to, int32_t width, const SepiaWeights &w, const int32_t offset[3])
 {
     const int32_t near = 1 << 14;
     for (int k = 0; k < 3; ++k)
         if (offset[k] > near || offset[k] < -near)
-            return sepiaFar<WIDE>(from, to, width, w, offset);
-    return sepiaNear<WIDE>(from, to, width, w, offset);
+            return sepiaFar<WIDE, STREAM>(from, to, width, w, offset);
+    return sepiaNear<WIDE, STREAM>(from, to, width, w, offset);
 }
 
-// One row of 32-bit sums.
+// One row of 32-bit sums. STREAM: stored past the caches from the row's first pixel on a
+// 16-byte boundary on; the pixels before it by the plain rule.
+template <bool STREAM>
 void sepiaRow(const unsigned char *s, unsigned char *d, int32_t width, const int32_t w[3], const int32_t offset[3])
 {
     int16_t rh, rl, gh, gl, bh, bl;
@@ -105,7 +107,10 @@ void sepiaRow(const unsigned char *s, unsigned char *d, int32_t width, const int
     splitWeight(w[1], gh, gl);
     splitWeight(w[2], bh, bl);
     SepiaWeights parts = {pairedParts(bh, rh), pairedParts(bl, rl), pairedParts(gh, 0), pairedParts(gl, 0)};
-    int32_t x = (rh | gh | bh) ? sepiaFast<true>(s, d, width, parts, offset) : sepiaFast<false>(s, d, width, parts, offset);
+    int32_t x = STREAM ? pixelsBefore(d, 16, width) : 0;
+    sepiaPixelsPlain(s, d, x, w, offset);
+    x += (rh | gh | bh) ? sepiaFast<true, STREAM>(s + 4 * x, d + 4 * x, width - x, parts, offset)
+                        : sepiaFast<false, STREAM>(s + 4 * x, d + 4 * x, width - x, parts, offset);
     sepiaPixelsPlain(s + 4 * x, d + 4 * x, width - x, w, offset);
 }
 
@@ -120,7 +125,11 @@ void sepiaRowsSse2(const SepiaJob &job, Band rows)
     }
     const Region &r = job.region;
     Band band = bandWithin(rows, r.y0, r.y1);
+    bool streamed = streamedTarget(job.target.width, job.target.height);  // past the caches
     for (int32_t y = band.first; y < band.end; ++y)
-        sepiaRow(pixelRowBytes(job.source, y) + (ptrdiff_t)r.x0 * 4, pixelRowBytes(job.target, y) + (ptrdiff_t)r.x0 * 4,
-                 r.x1 - r.x0, job.weight, held);
+        (streamed ? sepiaRow<true> : sepiaRow<false>)(pixelRowBytes(job.source, y) + (ptrdiff_t)r.x0 * 4,
+                                                      pixelRowBytes(job.target, y) + (ptrdiff_t)r.x0 * 4, r.x1 - r.x0,
+                                                      job.weight, held);
+    if (streamed)
+        _mm_sfence();  // the streamed stores are seen before any store that follows
 }

@@ -16,6 +16,25 @@ static inline bool streamedTarget(int32_t width, int32_t height)
     return 4.0 * width * height > CACHED_PICTURE_BYTES;
 }
 
+// Four pixels stored into `p`; STREAM: past the caches, `p` on a 16-byte boundary.
+template <bool STREAM>
+static inline void storePixels(void *p, __m128i v)
+{
+    if (STREAM)
+        _mm_stream_si128((__m128i *)p, v);
+    else
+        _mm_storeu_si128((__m128i *)p, v);
+}
+
+// The pixels of a row that lie before its first `boundary`-byte boundary, at most `width`
+// (pixel rows are whole words): the loops that store past the caches make those by their
+// plain rule, then the rest four or eight at a time from that boundary on.
+static inline int32_t pixelsBefore(const void *row, uint32_t boundary, int32_t width)
+{
+    int32_t n = (int32_t)((boundary - (uintptr_t)row % boundary) % boundary / 4);
+    return n < width ? n : width;
+}
+
 static inline __m128i loadBytes(const void *p) { return _mm_loadu_si128((const __m128i *)p); }
 static inline void storeBytes(void *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
 

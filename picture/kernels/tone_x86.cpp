@@ -68,19 +68,36 @@ void mapChannelsSse2(const ChannelMapJob &job, Band rows)
         _mm_sfence();  // the streamed stores are seen before any store that follows
 }
 
-// 255 - c is c with its bits flipped.
+namespace {
+
+// 255 - c is c with its bits flipped. STREAM: stored past the caches from the first pixel
+// on a 16-byte boundary on.
+template <bool STREAM>
+void invertRow(const uint32_t *from, uint32_t *to, int32_t width)
+{
+    const __m128i channels = _mm_set1_epi32(0x00FFFFFF);
+    int32_t x = 0;
+    auto plain = [&](int32_t end) {
+        for (; x < end; ++x)
+            to[x] = ~from[x] & 0x00FFFFFFu;
+    };
+    if (STREAM)
+        plain(pixelsBefore(to, 16, width));
+    for (; x + 4 <= width; x += 4)
+        storePixels<STREAM>(to + x, _mm_andnot_si128(loadBytes(from + x), channels));
+    plain(width);
+}
+
+}
+
 void invertRowsSse2(const InvertJob &job, Band rows)
 {
     const Region &r = job.region;
     Band band = bandWithin(rows, r.y0, r.y1);
-    const __m128i channels = _mm_set1_epi32(0x00FFFFFF);
-    for (int32_t y = band.first; y < band.end; ++y) {
-        const uint32_t *from = pixelRow(job.source, y);
-        uint32_t *to = pixelRow(job.target, y);
-        int32_t x = r.x0;
-        for (; x + 4 <= r.x1; x += 4)
-            storeBytes(to + x, _mm_andnot_si128(loadBytes(from + x), channels));
-        for (; x < r.x1; ++x)
-            to[x] = ~from[x] & 0x00FFFFFFu;
-    }
+    bool streamed = streamedTarget(job.target.width, job.target.height);
+    for (int32_t y = band.first; y < band.end; ++y)
+        (streamed ? invertRow<true> : invertRow<false>)(pixelRow(job.source, y) + r.x0, pixelRow(job.target, y) + r.x0,
+                                                        r.x1 - r.x0);
+    if (streamed)
+        _mm_sfence();  // the streamed stores are seen before any store that follows
 }

@@ -365,9 +365,8 @@ Region randomRegion(int32_t w, int32_t h, Random &random)
     }
 }
 
-TwinCase invertCase(Random &random)
+TwinCase invertCaseOf(int32_t w, int32_t h, Random &random)
 {
-    int32_t w = randomSide(random), h = randomSide(random);
     Region r = randomRegion(w, h, random);
     Shared source = sharedPicture(w, h, random);
     Output out = randomOutput(w, h, random);
@@ -379,9 +378,14 @@ TwinCase invertCase(Random &random)
     return c;
 }
 
-TwinCase combineCase(Random &random)
+TwinCase invertCase(Random &random)
 {
     int32_t w = randomSide(random), h = randomSide(random);
+    return invertCaseOf(w, h, random);
+}
+
+TwinCase combineCaseOf(int32_t w, int32_t h, Random &random)
+{
     Shared red = sharedPicture(w, h, random), green = sharedPicture(w, h, random), blue = sharedPicture(w, h, random);
     Output out = randomOutput(w, h, random);
     TwinCase c{out.initial, h, nullptr, describe(w, "x", h)};
@@ -392,9 +396,15 @@ TwinCase combineCase(Random &random)
     return c;
 }
 
+TwinCase combineCase(Random &random)
+{
+    int32_t w = randomSide(random), h = randomSide(random);
+    return combineCaseOf(w, h, random);
+}
+
 // Fractions, negative weights (quotients truncated toward zero, then saturated), weights
 // at the edges of 16 bits and past them, and sums past 32 bits.
-TwinCase blendCase(Random &random)
+TwinCase blendCaseOf(int32_t w, int32_t h, Random &random)
 {
     static const int32_t kWeights[][2] = {{307, 716},      {1024, 1024}, {-512, 300},         {32767, -32768},
                                           {40000, 0},      {0, 0},       {INT32_MAX, 5},      {-8421504, 8421504},
@@ -406,7 +416,6 @@ TwinCase blendCase(Random &random)
         const int32_t *w = pick(kWeights, random);
         ws = w[0], wd = w[1];
     }
-    int32_t w = randomSide(random), h = randomSide(random);
     Shared source = sharedPicture(w, h, random), dest = sharedPicture(w, h, random);
     Output out = randomOutput(w, h, random);
     TwinCase c{out.initial, h, nullptr, describe(w, "x", h, "weights", ws, wd)};
@@ -417,9 +426,14 @@ TwinCase blendCase(Random &random)
     return c;
 }
 
-TwinCase maskBlendCase(Random &random)
+TwinCase blendCase(Random &random)
 {
     int32_t w = randomSide(random), h = randomSide(random);
+    return blendCaseOf(w, h, random);
+}
+
+TwinCase maskBlendCaseOf(int32_t w, int32_t h, Random &random)
+{
     Shared source = sharedPicture(w, h, random), dest = sharedPicture(w, h, random), mask = sharedPicture(w, h, random);
     Output out = randomOutput(w, h, random);
     TwinCase c{out.initial, h, nullptr, describe(w, "x", h)};
@@ -430,9 +444,15 @@ TwinCase maskBlendCase(Random &random)
     return c;
 }
 
+TwinCase maskBlendCase(Random &random)
+{
+    int32_t w = randomSide(random), h = randomSide(random);
+    return maskBlendCaseOf(w, h, random);
+}
+
 // Grey weights and tints as TintPictureQRV makes them (components / 255), including
 // weights that add up past one, so that the products saturate.
-TwinCase tintCase(Random &random)
+TwinCase tintCaseOf(int32_t w, int32_t h, Random &random)
 {
     static const uint32_t kBases[][2] = {{0x4D961D, 0xFFC080}, {0xFFFFFF, 0xFFFFFF}, {0x000000, 0x123456},
                                          {0x010203, 0xFF0000}, {0x808080, 0xA07040}, {0xFEFEFE, 0x00FF01},
@@ -442,7 +462,6 @@ TwinCase tintCase(Random &random)
         const uint32_t *b = pick(kBases, random);
         grey = b[0], tint = b[1];
     }
-    int32_t w = randomSide(random), h = randomSide(random);
     Shared source = sharedPicture(w, h, random);
     Output out = randomOutput(w, h, random);
     TwinCase c{out.initial, h, nullptr, describe(std::hex, grey, tint, std::dec, w, "x", h)};
@@ -457,10 +476,16 @@ TwinCase tintCase(Random &random)
     return c;
 }
 
+TwinCase tintCase(Random &random)
+{
+    int32_t w = randomSide(random), h = randomSide(random);
+    return tintCaseOf(w, h, random);
+}
+
 // The default weights, negative ones, weights at the edges of 16 bits and past them up to
 // the 32-bit limit and beyond, and offsets that clamp either way, on both sides of the
 // 16-bit path's bound.
-TwinCase sepiaCase(Random &random)
+TwinCase sepiaCaseOf(int32_t w, int32_t h, Random &random)
 {
     static const int32_t kCases[][6] = {
         {306, 601, 116, 0, 0, 0},
@@ -485,7 +510,6 @@ TwinCase sepiaCase(Random &random)
         const int32_t *chosen = pick(kCases, random);
         std::copy(chosen, chosen + 6, p);
     }
-    int32_t w = randomSide(random), h = randomSide(random);
     Region r = randomRegion(w, h, random);
     Shared source = sharedPicture(w, h, random);
     Output out = randomOutput(w, h, random);
@@ -495,6 +519,12 @@ TwinCase sepiaCase(Random &random)
         kernelsAt(level).sepiaRows(job, band);
     };
     return c;
+}
+
+TwinCase sepiaCase(Random &random)
+{
+    int32_t w = randomSide(random), h = randomSide(random);
+    return sepiaCaseOf(w, h, random);
 }
 
 // Kernels whose entries all fit in 16 bits, or with edge entries mixed in, and every kind
@@ -790,6 +820,25 @@ TEST(KernelFormsOfLargePictures, PairedChannelMapsGiveThePlainBytes)
 {
     Random random(2);
     expectPlainBytes(mapChannelsCaseOf(1103, 2050, true, random), random);
+}
+
+// The loops that make a large target's rows in pieces and stream them past the caches:
+// rows that start on a 16-byte boundary and rows that do not (odd widths), and pieces cut
+// anywhere in a row (regions of invert and sepia).
+TEST(KernelFormsOfLargePictures, StreamedRowsGiveThePlainBytes)
+{
+    struct Streamed {
+        const char *name;
+        TwinCase (*make)(int32_t w, int32_t h, Random &random);
+    };
+    const Streamed kernels[] = {{"invert", invertCaseOf}, {"combine", combineCaseOf}, {"blend", blendCaseOf},
+                                {"mask_blend", maskBlendCaseOf}, {"tint", tintCaseOf}, {"sepia", sepiaCaseOf}};
+    for (const Streamed &k : kernels)
+        for (int32_t width : {1104, 1103}) {
+            SCOPED_TRACE(::testing::Message() << k.name << " " << width << " wide");
+            Random random(width);
+            expectPlainBytes(k.make(width, 2050, random), random);  // targets of 9 MB
+        }
 }
 
 std::vector<TwinParameter> allCases()

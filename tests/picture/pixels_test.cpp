@@ -3,6 +3,12 @@
 // the host draws, and nothing stays locked or referenced afterwards.
 #include "tests/support.h"
 
+#if !defined(_WIN32)
+#include "winapi/testing.h"
+#endif
+
+#include <algorithm>
+
 using namespace qrv;
 
 namespace {
@@ -56,6 +62,54 @@ TEST(HostPictures, EveryKindKeepsItsPixels)
     raw.reset();
     grey.reset();
     EXPECT_CLEAN_AUDIT(host);
+}
+
+// New 32-bit pictures are all fill whatever block they get: a fresh one, or the block of a
+// released picture of the same size that the host kept, filled on several threads and,
+// past the caches' size, with stores past them (odd widths leave words before and after
+// the aligned run).
+TEST(HostPictures, NewPicturesAreAllFillInAKeptBlockToo)
+{
+#if !defined(_WIN32)
+    size_t blocksBefore = qrvwinLiveGlobalBlocks();
+#endif
+    {
+        Host host;
+        struct Size {
+            int32_t width, height;
+            bool kept;  // 1 MiB or more: its block is kept for the next of its size
+        };
+        for (Size size : {Size{37, 23, false}, Size{700, 601, true}, Size{1601, 1399, true}}) {
+            SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+            std::vector<uint32_t> noise(size_t(size.width) * size_t(size.height));
+            for (size_t i = 0; i < noise.size(); ++i)
+                noise[i] = uint32_t(i * 2654435761u);
+            Ref old = makePicture(host, size.width, size.height, noise);
+            void *oldBlock = pictureState(host, old.get()).block;
+            size_t kept = keptPictureBlocks();  // the last size's pictures among them
+            old.reset();
+            EXPECT_EQ(keptPictureBlocks(), kept + size.kept);
+            Ref fresh = newPicture(host, size.width, size.height, 32);
+            ASSERT_TRUE(fresh);
+            PictureState state = pictureState(host, fresh.get());
+            if (size.kept) {
+                EXPECT_EQ(state.block, oldBlock) << "the kept block was not taken";
+            }
+            EXPECT_EQ(keptPictureBlocks(), kept);
+            EXPECT_EQ(state.width, size.width);
+            EXPECT_EQ(state.height, size.height);
+            std::vector<uint32_t> words = pictureWords(host, fresh.get());
+            EXPECT_EQ(size_t(std::count(words.begin(), words.end(), kPictureFill)), words.size());
+            Ref other = newPicture(host, size.width + 1, size.height, 32);  // another size: a block of its own
+            EXPECT_NE(pictureState(host, other.get()).block, state.block);
+        }
+        EXPECT_NE(keptPictureBlocks(), 0u);
+        EXPECT_CLEAN_AUDIT(host);
+    }
+    EXPECT_EQ(keptPictureBlocks(), 0u) << "the host ended without giving its kept blocks back";
+#if !defined(_WIN32)
+    EXPECT_EQ(qrvwinLiveGlobalBlocks(), blocksBefore);
+#endif
 }
 
 // CloneQRV goes through the 32-bit copy: the host draws the picture, whatever its kind,

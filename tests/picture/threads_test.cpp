@@ -5,21 +5,25 @@
 // random odd-sized pictures, single rows and columns and pictures of fewer rows than
 // threads among them, and each answer (pictures, blocks, strings, numbers, fields) must
 // equal the single-threaded one byte for byte. On Linux, the stand-in also shows that
-// threads were really used, that none outlives a call, and that threads that cannot be
-// started change nothing.
+// threads were really used and that threads that cannot be started change nothing; and
+// the workers, which outlive a call, keep the library loaded after the host has unloaded
+// it, until they leave.
 #include "tests/support.h"
 
-#if defined(_WIN32)
 #include "platform/win32.h"
-#else
+#if !defined(_WIN32)
 #include "winapi/testing.h"
+
+#include <dlfcn.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qrv;
@@ -402,17 +406,20 @@ const Size kSizes[] = {{1, 301}, {257, 1}, {2, 3}, {5, 2}, {37, 23}, {131, 67}};
 using Call = std::function<std::string()>;
 using Around = std::function<std::string(const Call &call, const Operation &op, const Size &size)>;
 
-std::vector<std::string> answers(int threads, const Around &around = nullptr)
+// `idle`: the workers' idle time (QRV_THREAD_IDLE), or null for the default.
+std::vector<std::string> answers(int threads, const Around &around = nullptr, const char *idle = nullptr)
 {
     std::string count = std::to_string(threads);
     setEnvironment("QRV_THREADS", count.c_str());
     setEnvironment("QRV_THREAD_COST", "0");
+    setEnvironment("QRV_THREAD_IDLE", idle);
     std::vector<std::string> all;
     {
         Host host;
         host.load(test::plugin("QRVPicture"));
         setEnvironment("QRV_THREADS", nullptr);
         setEnvironment("QRV_THREAD_COST", nullptr);
+        setEnvironment("QRV_THREAD_IDLE", nullptr);
         std::vector<Operation> ops = operations();
         unsigned seed = 1;
         for (const Size &size : kSizes) {
@@ -451,15 +458,29 @@ TEST(ThreadedPixels, EveryOperationAnswersTheSameOnAnyNumberOfThreads)
 }
 
 #if !defined(_WIN32)
+namespace {
+
+// Waits, up to a generous limit, until no worker of any library runs (every pool leaves
+// within its idle time); whether none does.
+bool noThreadsRunning()
+{
+    for (int i = 0; i < 20000 && qrvwinLiveThreads() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return qrvwinLiveThreads() == 0;
+}
+
+}
+
 // Every operation starts threads on the larger pictures (so that the test above compares
-// threaded answers) unless it must not, and no thread outlives its call.
-TEST(ThreadedPixels, OperationsStartThreadsAndEndThemBeforeTheyReturn)
+// threaded answers) unless it must not. The workers leave as soon as their job is done
+// (idle time 0), so that each call, made once none runs, starts the threads it uses.
+TEST(ThreadedPixels, OperationsStartThreadsUnlessTheyMustNot)
 {
     std::vector<std::string> unthreaded, threaded;
     answers(7, [&](const Call &call, const Operation &op, const Size &size) {
+        EXPECT_TRUE(noThreadsRunning());
         unsigned long before = qrvwinCallCount("CreateThread");
         std::string answer = call();
-        EXPECT_EQ(qrvwinLiveThreads(), 0u) << op.name << " left a thread running";
         bool started = qrvwinCallCount("CreateThread") != before;
         std::string where = op.name + " on " + std::to_string(size.width) + "x" + std::to_string(size.height);
         if (size.width > 8 && size.height > 8 && op.threaded && !started)
@@ -467,7 +488,7 @@ TEST(ThreadedPixels, OperationsStartThreadsAndEndThemBeforeTheyReturn)
         if (!op.threaded && started)
             threaded.push_back(where);
         return answer;
-    });
+    }, "0");
     for (const std::string &where : unthreaded)
         ADD_FAILURE() << where << " ran on the calling thread alone";
     for (const std::string &where : threaded)
@@ -475,18 +496,78 @@ TEST(ThreadedPixels, OperationsStartThreadsAndEndThemBeforeTheyReturn)
 }
 
 // A thread that cannot be started changes no answer: the first, or the third, of every
-// call's threads is refused.
+// call's threads is refused (each call starting its own, as above).
 TEST(ThreadedPixels, ThreadsThatCannotStartChangeNoAnswer)
 {
     std::vector<std::string> single = answers(1);
     for (unsigned failing : {1u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "thread " << failing << " of each call refused");
         expectSameAnswers(single, answers(7, [failing](const Call &call, const Operation &, const Size &) {
+                              EXPECT_TRUE(noThreadsRunning());
                               qrvwinFailNth("CreateThread", failing);
                               std::string answer = call();
                               qrvwinFailNth("CreateThread", 0);
                               return answer;
-                          }));
+                          }, "0"));
     }
 }
 #endif
+
+namespace {
+
+// Whether the library that holds `address` is loaded.
+bool loaded(void *address)
+{
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCSTR>(address), &module) != 0;
+#else
+    Dl_info info;
+    return dladdr(address, &info) != 0;
+#endif
+}
+
+}
+
+// The host unloads the library while its workers wait for the next job: their references
+// keep it loaded until they leave, and then it goes, with no worker left behind.
+TEST(ThreadedPixels, WorkersKeepTheLibraryLoadedUntilTheyLeave)
+{
+    setEnvironment("QRV_THREAD_COST", "0");
+    setEnvironment("QRV_THREAD_IDLE", "300");
+    void *entry = nullptr;
+    {
+        Host host;
+        Plugin &plugin = host.load(test::plugin("QRVPicture"));
+        setEnvironment("QRV_THREAD_COST", nullptr);
+        setEnvironment("QRV_THREAD_IDLE", nullptr);
+        entry = plugin.main;
+        Inputs in = makeInputs(host, 131, 67, 5);
+#if !defined(_WIN32)
+        unsigned long before = qrvwinCallCount("CreateThread");
+#endif
+        Result r = host.callMethod(in.a.get(), "Rotate90QRV as picture");
+        ASSERT_TRUE(r.get());
+#if !defined(_WIN32)
+        ASSERT_NE(qrvwinCallCount("CreateThread"), before) << "no worker was started";
+        EXPECT_NE(qrvwinModuleReferencesTo(plugin.main), 0u) << "no worker holds the library";
+#endif
+    }
+    EXPECT_TRUE(loaded(entry)) << "the library went while its workers still waited in it";
+    bool gone = false;
+    for (int i = 0; i < 20000 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#if defined(_WIN32)
+        gone = !loaded(entry);
+#elif defined(__SANITIZE_ADDRESS__)
+        gone = qrvwinModuleReferencesTo(entry) == 0;  // the sanitized host keeps every copy mapped
+#else
+        gone = !loaded(entry);  // and so no reference to it is left
+#endif
+    }
+    EXPECT_TRUE(gone) << "the library stayed loaded after its workers' idle time";
+#if !defined(_WIN32)
+    EXPECT_TRUE(noThreadsRunning());
+#endif
+}
