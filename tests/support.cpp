@@ -60,6 +60,20 @@ std::string fileBytes(const std::string &path)
     return all.str();
 }
 
+std::string bigEndianWord(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+std::string pngChunk(const std::string &type, const std::string &data)
+{
+    std::string typed = type + data;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : typed) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return bigEndianWord(uint32_t(data.size())) + typed + bigEndianWord(~crc);
+}
+
 std::string windowsPathOf(const std::string &path)
 {
 #if defined(_WIN32)

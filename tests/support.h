@@ -23,6 +23,11 @@ std::string tempPath(const std::string &name);
 // The bytes of a file; empty when it cannot be read.
 std::string fileBytes(const std::string &path);
 
+// PNG files made by hand, without any PNG or zlib library: a word as PNG stores it (big
+// endian), and a whole chunk of `type` holding `data` (length, type, data, CRC).
+std::string bigEndianWord(uint32_t v);
+std::string pngChunk(const std::string &type, const std::string &data);
+
 // The QuickTime double as it is built, in a folder of its own:
 // build/PRESET/quicktime/QuickTime.qts (see tests/quicktime).
 std::string quickTimeDouble();

@@ -111,28 +111,12 @@ std::vector<std::string> quotedAfter(const std::string &text, const std::string 
 
 int lines(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-uint32_t crc32(const std::string &bytes)
-{
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return ~c;
-}
-
-std::string bigEndian(uint32_t v)
-{
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
 // The start of a PNG file of an RGB picture of that size: its signature and a whole
 // header chunk, nothing after.
 std::string pngHeader(uint32_t width, uint32_t height)
 {
-    std::string chunk = "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(crc32(chunk));
+    std::string header = test::bigEndianWord(width) + test::bigEndianWord(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + test::pngChunk("IHDR", header);
 }
 
 // Command lines that cannot be obeyed are told in one line with a hint to the help;

@@ -18,23 +18,8 @@ namespace {
 
 // ---- PNG files made here from their raw samples, without any PNG or zlib library.
 
-uint32_t crc32Of(const std::string &bytes)
-{
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return ~c;
-}
-
-std::string word(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-
-std::string chunk(const std::string &type, const std::string &data)
-{
-    return word(uint32_t(data.size())) + type + data + word(crc32Of(type + data));
-}
+using test::bigEndianWord;
+using test::pngChunk;
 
 // A zlib stream of stored (uncompressed) deflate blocks.
 std::string zlibStored(const std::string &data)
@@ -57,7 +42,7 @@ std::string zlibStored(const std::string &data)
         a = (a + c) % 65521;
         b = (b + a) % 65521;
     }
-    return out + word(b << 16 | a);
+    return out + bigEndianWord(b << 16 | a);
 }
 
 unsigned paethOf(int a, int b, int c)
@@ -119,18 +104,18 @@ std::string scanlines(const Fixture &f, uint32_t x0, uint32_t y0, uint32_t dx, u
 using Change = std::function<void(std::string &)>;
 std::string pngFile(const Fixture &f, const Change &rows = {}, const Change &stream = {})
 {
-    std::string ihdr = word(f.width) + word(f.height) + char(f.depth) + char(f.colourType) + '\0' + '\0' + char(f.interlaced);
-    std::string file = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr);
+    std::string ihdr = bigEndianWord(f.width) + bigEndianWord(f.height) + char(f.depth) + char(f.colourType) + '\0' + '\0' + char(f.interlaced);
+    std::string file = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
     for (const std::string &c : f.extra)
         file += c;
     if (!f.palette.empty()) {
         std::string entries;
         for (uint32_t c : f.palette)
             entries += std::string{char(c >> 16), char(c >> 8), char(c)};
-        file += chunk("PLTE", entries);
+        file += pngChunk("PLTE", entries);
     }
     if (!f.transparency.empty())
-        file += chunk("tRNS", f.transparency);
+        file += pngChunk("tRNS", f.transparency);
     std::string image;
     int filter = 0;
     if (f.interlaced) {
@@ -146,8 +131,8 @@ std::string pngFile(const Fixture &f, const Change &rows = {}, const Change &str
     std::string z = zlibStored(image);
     if (stream)
         stream(z);
-    file += chunk("IDAT", z.substr(0, z.size() / 2)) + chunk("IDAT", z.substr(z.size() / 2));
-    return file + chunk("IEND", "");
+    file += pngChunk("IDAT", z.substr(0, z.size() / 2)) + pngChunk("IDAT", z.substr(z.size() / 2));
+    return file + pngChunk("IEND", "");
 }
 
 // Samples seeded by the case, half of them at the ends of the range.
@@ -220,7 +205,7 @@ TEST(PngFiles, WriteThenReadKeepsEveryPixelAtEveryDepth)
 // the type has one, an alpha channel: each reads to the colours stored in the file.
 TEST(PngFiles, EveryKindOfFileReadsToItsStoredColours)
 {
-    const std::string gamma1 = chunk("gAMA", word(100000)), gammaSrgb = chunk("gAMA", word(45455)), srgb = chunk("sRGB", std::string(1, '\0'));
+    const std::string gamma1 = pngChunk("gAMA", bigEndianWord(100000)), gammaSrgb = pngChunk("gAMA", bigEndianWord(45455)), srgb = pngChunk("sRGB", std::string(1, '\0'));
     struct Kind {
         int colourType, depth;
     } const kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
@@ -269,7 +254,7 @@ TEST(PngFiles, GammaAndAlphaLeaveTheStoredColour)
 {
     Fixture gamma;
     gamma.width = gamma.height = 1;
-    gamma.extra = {chunk("gAMA", word(100000))};
+    gamma.extra = {pngChunk("gAMA", bigEndianWord(100000))};
     gamma.samples = {{143, 143, 143}};
     Fixture alpha;
     alpha.colourType = 6;
@@ -313,7 +298,7 @@ TEST(PngFiles, DamagedFilesGiveOneLineNamingTheFile)
     const std::string filterFive = pngFile(good, [](std::string &rows) { rows[0] = 5; });
     // The first block's type made 3, which deflate does not have.
     const std::string badBlock = pngFile(good, {}, [](std::string &z) { z[2] = 7; });
-    const std::string ihdr = chunk("IHDR", word(1u << 26) + word(1) + std::string("\x08\x02\x00\x00\x00", 5));
+    const std::string ihdr = pngChunk("IHDR", bigEndianWord(1u << 26) + bigEndianWord(1) + std::string("\x08\x02\x00\x00\x00", 5));
     struct Case {
         const char *name;
         std::string bytes;
@@ -326,10 +311,10 @@ TEST(PngFiles, DamagedFilesGiveOneLineNamingTheFile)
         {"without IEND", file.substr(0, iend), "ends too soon"},
         {"a header byte changed", flipped(18), "checksum of chunk IHDR does not match"},
         {"an image byte changed", flipped(idat + 30), "checksum of chunk IDAT does not match"},
-        {"an ancillary chunk's byte changed", withChunk(idat, chunk("tEXt", "a").replace(8, 1, "b")), "checksum of chunk tEXt"},
-        {"an unknown critical chunk", withChunk(idat, chunk("QRVx", "")), "cannot do without (QRVx)"},
-        {"image data that stops at a chunk", withChunk(file.find("IDAT", idat + 8) - 4, chunk("tEXt", "a")), "image data ends too soon"},
-        {"image data split by a chunk", withChunk(iend, chunk("tEXt", "a") + chunk("IDAT", "")), "split by other chunks"},
+        {"an ancillary chunk's byte changed", withChunk(idat, pngChunk("tEXt", "a").replace(8, 1, "b")), "checksum of chunk tEXt"},
+        {"an unknown critical chunk", withChunk(idat, pngChunk("QRVx", "")), "cannot do without (QRVx)"},
+        {"image data that stops at a chunk", withChunk(file.find("IDAT", idat + 8) - 4, pngChunk("tEXt", "a")), "image data ends too soon"},
+        {"image data split by a chunk", withChunk(iend, pngChunk("tEXt", "a") + pngChunk("IDAT", "")), "split by other chunks"},
         {"a palette index past the palette", pngFile(indexed), "names colour 2 of a palette of 2"},
         {"no palette", pngFile(noPalette), "its palette (PLTE) is missing"},
         {"4-bit RGB", pngFile(badDepth), "colour type 2 at 4 bits"},
