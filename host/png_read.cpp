@@ -222,14 +222,23 @@ private:
         while (z_.avail_out > 0) {
             if (streamEnded_)
                 return fail("it is damaged: its image data ends too soon");
-            if (z_.avail_in == 0 && !moreImageData())
+            if (!inflateSome())
                 return false;
-            int result = inflate(&z_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-                streamEnded_ = true;
-            else if (result != Z_OK && result != Z_BUF_ERROR)
-                return fail(result == Z_MEM_ERROR ? "no memory to inflate its image data" : "it is damaged: its image data does not inflate");
         }
+        return true;
+    }
+
+    // Inflates what the stream gives into the output space set in z_, taking the next IDAT
+    // chunk when the one before is used up.
+    bool inflateSome()
+    {
+        if (z_.avail_in == 0 && !moreImageData())
+            return false;
+        int result = inflate(&z_, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            streamEnded_ = true;
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            return fail(result == Z_MEM_ERROR ? "no memory to inflate its image data" : "it is damaged: its image data does not inflate");
         return true;
     }
 
@@ -374,13 +383,8 @@ private:
         while (!streamEnded_) {
             z_.next_out = spare;
             z_.avail_out = sizeof spare;  // inflated bytes past the rows are not used
-            if (z_.avail_in == 0 && !moreImageData())
+            if (!inflateSome())
                 return false;
-            int result = inflate(&z_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-                streamEnded_ = true;
-            else if (result != Z_OK && result != Z_BUF_ERROR)
-                return fail("it is damaged: its image data does not inflate");
         }
         bool imageData = true;  // still in the run of IDAT chunks
         while (true) {
